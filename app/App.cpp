@@ -1,0 +1,6 @@
+#include "app/App.h"
+
+CQuorvelToolsMSWordRepProjApp& GetApp() {
+    static CQuorvelToolsMSWordRepProjApp theApp;
+    return theApp;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A file on disk, owned: opened by open(), closed by close() or the destructor.
+// 64-bit offsets, no exceptions: read() and write() return the byte counts that
+// really moved, so a short count means the end of the file or an error.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace platform {
+
+class File {
+public:
+    enum class Mode {
+        Read,            // existing file, read only
+        CreateReadWrite, // created or truncated; never through a symbolic link
+    };
+
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    // Opens the file; closes a file this object had open first. False on failure.
+    bool open(const std::filesystem::path& path, Mode mode);
+    void close() noexcept;
+    bool isOpen() const noexcept { return m_fd >= 0; }
+
+    // Length in bytes; 0 when closed or on error.
+    std::uint64_t length() const noexcept;
+    // Current position; 0 when closed.
+    std::uint64_t position() const noexcept;
+    // Moves to an absolute position; false on error (position unchanged then).
+    bool seek(std::uint64_t offset) noexcept;
+    // Reads up to `count` bytes; returns the number read (fewer at the end or on error).
+    std::size_t read(void* buffer, std::size_t count) noexcept;
+    // Writes `count` bytes; returns the number written (fewer only on error).
+    std::size_t write(const void* buffer, std::size_t count) noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "resources/Resources.h"
+
+std::string_view GetRawResource(int) { return {}; }
