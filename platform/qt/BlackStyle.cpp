@@ -1,0 +1,142 @@
+#include "platform/qt/BlackStyle.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace platform {
+
+QString blackStyleSheet() {
+    return QStringLiteral(R"(
+platform--KitDialog {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a4a4a, stop:0.5 #353535, stop:1 #242424);
+    color: #ececec;
+}
+platform--KitDialog QLabel, platform--KitDialog QCheckBox, platform--KitDialog QRadioButton {
+    color: #ececec;
+    background: transparent;
+}
+platform--KitDialog QGroupBox {
+    color: #ececec;
+    border: 1px solid #6a6a6a;
+    border-radius: 3px;
+    margin-top: 8px;
+    padding-top: 4px;
+}
+platform--KitDialog QGroupBox::title {
+    subcontrol-origin: margin;
+    left: 8px;
+    padding: 0 3px;
+}
+platform--KitButton, platform--MenuButton {
+    color: #f0f0f0;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5c5c5c, stop:0.45 #434343, stop:0.5 #303030, stop:1 #3a3a3a);
+    border: 1px solid #151515;
+    border-radius: 3px;
+    padding: 2px 6px;
+    text-align: center;
+}
+platform--KitButton:hover, platform--MenuButton:hover {
+    color: #202020;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff2c4, stop:0.45 #ffd86e, stop:0.5 #ffc53d, stop:1 #ffe28a);
+    border: 1px solid #c28a1e;
+}
+platform--KitButton:pressed, platform--MenuButton:pressed {
+    color: #202020;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f5b84a, stop:0.5 #ef9c26, stop:1 #f7c25b);
+    border: 1px solid #a8700e;
+}
+platform--KitButton:disabled, platform--MenuButton:disabled {
+    color: #8a8a8a;
+}
+platform--KitButton:focus, platform--MenuButton:focus {
+    outline: none;
+}
+platform--KitDialog QLineEdit {
+    color: #101010;
+    background: #ffffff;
+    border: 1px solid #7a7a7a;
+    selection-background-color: #ffc53d;
+    selection-color: #101010;
+}
+platform--KitDialog QLineEdit:disabled {
+    color: #6a6a6a;
+    background: #d8d8d8;
+}
+platform--KitDialog QProgressBar {
+    color: #ececec;
+    background: #1c1c1c;
+    border: 1px solid #6a6a6a;
+    border-radius: 2px;
+    text-align: center;
+}
+platform--KitDialog QProgressBar::chunk {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffe08a, stop:0.5 #f3a72c, stop:1 #d98b16);
+}
+platform--ReportList, platform--ThumbnailList {
+    color: #101010;
+    background: #ffffff;
+    border: 1px solid #7a7a7a;
+    selection-background-color: #ffd86e;
+    selection-color: #101010;
+}
+platform--ReportList::item {
+    border-bottom: 1px solid #d4d4d4;
+}
+platform--ReportList::item:selected, platform--ThumbnailList::item:selected {
+    background: #ffd86e;
+    color: #101010;
+}
+QHeaderView::section {
+    color: #101010;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #d6d6d6);
+    border: none;
+    border-right: 1px solid #b0b0b0;
+    border-bottom: 1px solid #b0b0b0;
+    padding: 2px 4px;
+}
+QMenu {
+    color: #ececec;
+    background: #2e2e2e;
+    border: 1px solid #151515;
+}
+QMenu::item {
+    padding: 4px 24px 4px 16px;
+}
+QMenu::item:selected {
+    color: #202020;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff2c4, stop:1 #ffc53d);
+}
+QMessageBox {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a4a4a, stop:1 #2a2a2a);
+}
+QMessageBox QLabel, QMessageBox QCheckBox {
+    color: #ececec;
+}
+QMessageBox QPushButton {
+    color: #f0f0f0;
+    min-width: 70px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5c5c5c, stop:0.5 #303030, stop:1 #3a3a3a);
+    border: 1px solid #151515;
+    border-radius: 3px;
+    padding: 3px 10px;
+}
+QMessageBox QPushButton:hover {
+    color: #202020;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff2c4, stop:0.5 #ffc53d, stop:1 #ffe28a);
+    border: 1px solid #c28a1e;
+}
+QToolTip {
+    color: #101010;
+    background: #fffbe8;
+    border: 1px solid #8a8a8a;
+}
+)");
+}
+
+void applyBlackStyle(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setStyleSheet(blackStyleSheet());
+}
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+// The one look of the program: a dark "black" scheme of dark grey gradients,
+// light text and an orange-gold highlight under the mouse, applied to the whole
+// application as one style sheet.
+
+class QApplication;
+class QString;
+
+namespace platform {
+
+QString blackStyleSheet();
+// Sets the Fusion style (the same on every desktop) and the style sheet.
+void applyBlackStyle(QApplication& app);
+
+} // namespace platform

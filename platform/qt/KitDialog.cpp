@@ -1,0 +1,111 @@
+#include "platform/qt/KitDialog.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QWindow>
+
+namespace platform {
+namespace {
+
+KitDialog* kitDialogOf(QWidget* w) {
+    return w ? qobject_cast<KitDialog*>(w->window()) : nullptr;
+}
+
+bool isSwallowedKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+// One application-wide filter serves every kit dialog: it sees key presses
+// before the focused control does, and presses on passive children before they
+// could swallow them (a group box accepts presses it does nothing with).
+class KitDialogFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return watched->isWidgetType() &&
+                   isSwallowedKey(static_cast<QKeyEvent*>(event)->key()) &&
+                   kitDialogOf(static_cast<QWidget*>(watched)) != nullptr;
+        case QEvent::MouseButtonPress:
+            return watched->isWidgetType() &&
+                   startDrag(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            if (m_dragged && watched == m_source) {
+                auto* move = static_cast<QMouseEvent*>(event);
+                m_dragged->move(m_windowStart + (move->globalPosition().toPoint() - m_pressStart));
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (m_dragged && watched == m_source) {
+                m_dragged = nullptr;
+                m_source = nullptr;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool startDrag(QWidget* w, QMouseEvent* press) {
+        if (press->button() != Qt::LeftButton || !KitDialog::isDragSurface(w))
+            return false;
+        KitDialog* dialog = kitDialogOf(w);
+        if (!dialog)
+            return false;
+        // The window manager moves the window where it can (X11, Wayland);
+        // elsewhere the window follows the mouse until the button is released.
+        if (QWindow* handle = dialog->windowHandle(); handle && handle->startSystemMove())
+            return true;
+        m_dragged = dialog;
+        m_source = w;
+        m_pressStart = press->globalPosition().toPoint();
+        m_windowStart = dialog->pos();
+        return true;
+    }
+
+    QPointer<KitDialog> m_dragged;
+    QPointer<QWidget> m_source;
+    QPoint m_pressStart;
+    QPoint m_windowStart;
+};
+
+void installFilterOnce() {
+    static QPointer<KitDialogFilter> filter;
+    if (!filter) {
+        filter = new KitDialogFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+} // namespace
+
+KitDialog::KitDialog(QWidget* parent, Qt::WindowType windowType)
+    : QDialog(parent, windowType | Qt::FramelessWindowHint) {
+    installFilterOnce();
+}
+
+bool KitDialog::isDragSurface(const QWidget* w) {
+    if (qobject_cast<const KitDialog*>(w) || qobject_cast<const QProgressBar*>(w))
+        return true;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->openExternalLinks() &&
+               !(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextEditable));
+    if (auto* group = qobject_cast<const QGroupBox*>(w))
+        return !group->isCheckable();
+    // Plain frames and containers, not their interactive subclasses.
+    const QMetaObject* type = w->metaObject();
+    return type == &QFrame::staticMetaObject || type == &QWidget::staticMetaObject;
+}
+
+} // namespace platform

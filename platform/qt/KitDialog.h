@@ -1,0 +1,25 @@
+#pragma once
+// The dialog base of every page and of the about box: a frameless window that
+// the user drags by pressing anywhere that is not an interactive control
+// (background, pictures, static texts, group boxes, progress bars), and in which
+// Enter and Esc do nothing, whichever control has the focus (no default button
+// is pressed, no edit sees the key, nothing closes). Key releases and other keys
+// are untouched. Painted by the application style sheet (BlackStyle.h).
+
+#include <QDialog>
+
+namespace platform {
+
+class KitDialog : public QDialog {
+    Q_OBJECT
+public:
+    // windowType: Qt::Dialog for a box, Qt::Window for a page with its own
+    // taskbar entry. The window never has a caption bar.
+    explicit KitDialog(QWidget* parent = nullptr, Qt::WindowType windowType = Qt::Dialog);
+
+    // True when a left press on w (a widget inside a kit dialog) drags the
+    // window instead of reaching w.
+    static bool isDragSurface(const QWidget* w);
+};
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// The browser of the Standard preview: a QWebEngineView that shows local
+// files only. It starts on "about:blank", has no context menu, shows no dialog
+// of its own (script dialogs, certificate questions, console output) and runs
+// no scripts, and works offline: it has a private in-memory profile, and every
+// request for a scheme other than local ones (file, data, about, qrc, blob, cid)
+// is blocked before it leaves the program. loadFinished tells when a page is in.
+
+#include <QUrl>
+#include <QWidget>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace platform {
+
+class SimpleBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit SimpleBrowser(QWidget* parent = nullptr);
+    ~SimpleBrowser() override;
+
+    // Places the browser at `rect` (pixels of the parent), loads "about:blank"
+    // and returns once it has loaded (false when that took longer than
+    // timeoutMs). User-interface thread.
+    bool create(const QRect& rect, int timeoutMs = 30000);
+
+    // Shows a local file. Any thread.
+    void navigate(const QString& localPath);
+    void navigateUrl(const QUrl& url);
+
+    QUrl url() const;
+    QWebEngineView* view() const { return m_view; }
+    // Requests blocked since the browser was made (for tests).
+    int blockedRequests() const;
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    class Interceptor;
+    Interceptor* m_interceptor = nullptr;
+};
+
+} // namespace platform
