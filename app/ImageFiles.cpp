@@ -83,6 +83,8 @@ bool CQuorvelToolsMSWordRepProjApp::CopyImageFiles(const std::string& sourceFold
     // The copies go to m_strImagesFolder, which the callers set to the same
     // folder they pass; a later file of the same name overwrites an earlier one.
     auto copy = [this](const std::string& path, const std::string& name) {
+        if (m_strImagesFolder.empty())
+            return; // never "/" + name: no images folder was set
         std::error_code ec;
         fs::copy_file(path, m_strImagesFolder + "/" + name, fs::copy_options::overwrite_existing,
                       ec);

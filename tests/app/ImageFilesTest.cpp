@@ -131,6 +131,15 @@ TEST(ImageWalks, MissingFoldersFindAndCopyNothing) {
     app.m_strImagesFolder = dir.folder() + "no-such-folder";
     EXPECT_TRUE(app.CopyImageFiles(dir.folder(), app.m_strImagesFolder));
     EXPECT_FALSE(fs::exists(dir.path() / "no-such-folder"));
+
+    // No images folder set: nothing is copied (and nothing lands in "/").
+    const std::string unusual = "qdr-no-images-folder-set.png";
+    writeFile(dir.path() / unusual, "u");
+    app.m_strImagesFolder.clear();
+    EXPECT_TRUE(app.CopyImageFiles(dir.folder(), ""));
+    EXPECT_FALSE(fs::exists("/" + unusual));
+    std::error_code ec;
+    fs::remove("/" + unusual, ec);
 }
 
 } // namespace
