@@ -1,0 +1,14 @@
+# pages: the page frame, the pages, the about box and their workers (Qt).
+add_library(pages STATIC
+  AboutDlg.cpp
+  PageFrame.cpp
+  # Headers with Q_OBJECT, listed for AUTOMOC.
+  AboutDlg.h
+  PageFrame.h
+)
+set_target_properties(pages PROPERTIES AUTOMOC ON AUTORCC ON)
+target_include_directories(pages PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pages PUBLIC platform_qt app_core resources_images app_ui)
+if(TARGET pages_core)
+  target_link_libraries(pages PUBLIC pages_core)
+endif()

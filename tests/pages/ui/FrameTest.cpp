@@ -1,0 +1,299 @@
+// The page frame on a page made of the frame alone: the close question and
+// its answers, the refusal while a worker runs, the page chain of Next, Back
+// and Home, minimise, the Help menu (help file and about box), the frame's
+// looks and texts.
+#include "tests/pages/ui/FramePage.h"
+
+#include "app/App.h"
+#include "pages/AboutDlg.h"
+#include "platform/Folders.h"
+#include "tests/app/ScopedEnv.h"
+#include "tests/common/TempDir.h"
+#include "tests/qt/QtTestUtil.h"
+#include "tests/qt/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the desktop is asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+template <class W = QAbstractButton> W* child(QWidget* page, const char* name) {
+    W* w = page->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PageFrame::SetQuitHandler([this] { ++quits; });
+        GetApp().m_bProcessRunning = 0;
+        marker = fs::path(GetApp().GetTempFolder()) / "marker";
+        std::ofstream(marker) << "work";
+        ASSERT_TRUE(platform::exists(marker));
+        page = std::make_unique<FramePage>();
+        page->setObjectName(QStringLiteral("page"));
+        ASSERT_TRUE(page->Create());
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    void TearDown() override {
+        PageFrame::SetQuitHandler({});
+        GetApp().m_bProcessRunning = 0;
+        page.reset();
+        GetApp().DeleteTempFolder();
+    }
+    bool workFolderKept() const { return platform::exists(marker); }
+
+    // A work folder of this test's own: tests run side by side.
+    testutil::TempDir runtime;
+    testutil::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    qttest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<FramePage> page;
+    fs::path marker;
+    int quits = 0;
+};
+
+struct CloseCase {
+    const char* button;
+    int answer;
+};
+
+class FrameCloseTest : public FrameTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(FrameCloseTest, AsksTheCloseQuestionAndEndsOnlyOnYes) {
+    boxes.answer(GetParam().answer);
+    QTest::mouseClick(child(page.get(), GetParam().button), Qt::LeftButton);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const qttest::ShownBox box = boxes.shown()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Do you want to close the application?"));
+    EXPECT_EQ(box.caption, QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
+    EXPECT_EQ(box.type, 0x24u);
+    EXPECT_EQ(box.owner, QStringLiteral("page"));
+    const bool yes = GetParam().answer == platform::IDYES;
+    EXPECT_EQ(quits, yes ? 1 : 0);
+    EXPECT_EQ(workFolderKept(), !yes);
+    EXPECT_TRUE(page->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FrameCloseTest,
+                         ::testing::Values(CloseCase{"IDCANCEL", platform::IDYES},
+                                           CloseCase{"IDCANCEL", platform::IDNO},
+                                           CloseCase{"IDC_BTN_CLOSE_CAPTION", platform::IDYES},
+                                           CloseCase{"IDC_BTN_CLOSE_CAPTION", platform::IDNO}),
+                         [](const auto& info) {
+                             return std::string(info.param.button) +
+                                    (info.param.answer == platform::IDYES ? "_Yes" : "_No");
+                         });
+
+class FrameRefusalTest : public FrameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameRefusalTest, WhileAWorkerRunsOnlyTheRefusalIsShown) {
+    GetApp().m_bProcessRunning = 1;
+    boxes.answer(platform::IDYES); // would answer a question, were one asked
+    QTest::mouseClick(child(page.get(), GetParam()), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral("Please wait while process is running.")});
+    EXPECT_EQ(boxes.shown()[0].type, 0x40u);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(workFolderKept());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(GetApp().m_bProcessRunning.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FrameRefusalTest,
+                         ::testing::Values("IDCANCEL", "IDC_BTN_CLOSE_CAPTION", "IDC_BTN_BACK",
+                                           "IDC_BTN_HOME"));
+
+TEST_F(FrameTest, APageWithoutARunningTestAsksEvenWhileTheFlagIsSet) {
+    page->testsRunning = false;
+    GetApp().m_bProcessRunning = 1;
+    QTest::mouseClick(child(page.get(), "IDCANCEL"), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral("Do you want to close the application?")});
+}
+
+TEST_F(FrameTest, EnterAndEscDoNothingAndTheWindowsCloseRequestIsTheCloseButton) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(page.get(), key);
+        QTest::keyClick(child(page.get(), "IDC_BTN_NEXT"), key);
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->m_pNext);
+
+    page->close(); // the window manager's close (Alt+F4); answered No
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral("Do you want to close the application?")});
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(FrameTest, MinimiseMinimisesThePage) {
+    QTest::mouseClick(child(page.get(), "IDC_BTN_MINIMIZE"), Qt::LeftButton);
+    EXPECT_TRUE(qttest::waitUntil([&] { return page->isMinimized(); }));
+}
+
+TEST_F(FrameTest, NextBackAndHomeFollowThePageChain) {
+    FramePage* home = page.get();
+    const int destroyedBefore = FramePage::destroyed;
+
+    GetApp().m_bProcessRunning = 1; // every page constructor clears it
+    home->testsRunning = false;
+    QTest::mouseClick(child(home, "IDC_BTN_NEXT"), Qt::LeftButton);
+    QPointer<FramePage> second = home->m_pNext;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(GetApp().m_bProcessRunning.load(), 0);
+    EXPECT_EQ(second->parentWidget(), home);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
+    EXPECT_EQ(second->pos(), home->pos());
+
+    QTest::mouseClick(child(second, "IDC_BTN_NEXT"), Qt::LeftButton);
+    QPointer<FramePage> third = second->m_pNext;
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(second->isVisible());
+
+    // Back: work folder deleted, the parent shown, this page's window gone
+    // while its object stays with the parent.
+    QTest::mouseClick(child(third, "IDC_BTN_BACK"), Qt::LeftButton);
+    EXPECT_FALSE(workFolderKept());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(third->isVisible());
+    EXPECT_TRUE(third);
+
+    // Next again deletes that object first.
+    QTest::mouseClick(child(second, "IDC_BTN_NEXT"), Qt::LeftButton);
+    EXPECT_FALSE(third);
+    third = second->m_pNext;
+    ASSERT_TRUE(third);
+    EXPECT_EQ(FramePage::destroyed, destroyedBefore + 1);
+
+    // Home: the home page shown, the pages between hidden but alive.
+    std::ofstream(marker) << "work";
+    QTest::mouseClick(child(third, "IDC_BTN_HOME"), Qt::LeftButton);
+    EXPECT_FALSE(workFolderKept());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(third->isVisible());
+    EXPECT_TRUE(second && third);
+
+    // The home page's next Next deletes the old chain and makes a fresh page.
+    QTest::mouseClick(child(home, "IDC_BTN_NEXT"), Qt::LeftButton);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_EQ(FramePage::destroyed, destroyedBefore + 3);
+    ASSERT_TRUE(home->m_pNext);
+    EXPECT_TRUE(home->m_pNext->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+struct Look {
+    const char* button;
+    const char* tooltip;
+};
+
+TEST_F(FrameTest, ButtonsCarryTheFramesImagesAndTooltips) {
+    const Look looks[] = {
+        {"IDC_BTN_HELP", "Help for Quorvel Dotx Recovery"},
+        {"IDCANCEL", "Close the application"},
+        {"IDC_BTN_NEXT", "Click next button to continue the application"},
+        {"IDC_BTN_BACK", "Click back button to get on the previous page"},
+        {"IDC_BTN_HOME", "Click home button to get on the home page of the software"},
+        {"IDC_BTN_STOP", "Stop the running process."},
+        {"IDC_BTN_MINIMIZE", "Minimize the application"},
+        {"IDC_BTN_CLOSE_CAPTION", "Close the application"},
+    };
+    for (const Look& look : looks) {
+        QAbstractButton* button = child(page.get(), look.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(look.tooltip)) << look.button;
+        EXPECT_FALSE(button->icon().isNull()) << look.button;
+    }
+    EXPECT_EQ(child(page.get(), "IDC_BTN_HELP")->iconSize(), QSize(24, 24));
+    EXPECT_EQ(child(page.get(), "IDC_BTN_MINIMIZE")->iconSize(), QSize(25, 18));
+    EXPECT_FALSE(child(page.get(), "IDC_BTN_STOP")->isVisible());
+    EXPECT_EQ(page->size(), QSize(780, 488));
+    auto* banner = child<QLabel>(page.get(), "IDB_BANNER");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 780, 80));
+    EXPECT_EQ(banner->pixmap().size(), QSize(780, 80));
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
+    EXPECT_TRUE(qttest::saveScreenshot(page.get(), QStringLiteral("frame-page")));
+}
+
+TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing) {
+    UrlRecorder opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const fs::path help = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                          "QuorvelTools Dotx Repair.chm";
+    fs::remove(help);
+
+    auto* helpButton = child(page.get(), "IDC_BTN_HELP");
+    qttest::clickAndChooseFromMenu(helpButton, 0); // dismissed: nothing
+    EXPECT_TRUE(boxes.shown().empty());
+
+    qttest::clickAndChooseFromMenu(helpButton, ID_MENU_HELP);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(
+        boxes.shown()[0].text,
+        QStringLiteral("Quorvel Dotx Repair help file not found, please re-install the software."));
+    EXPECT_EQ(boxes.shown()[0].type, 0x40u);
+    EXPECT_FALSE(boxes.shown()[0].hadOwner);
+    EXPECT_TRUE(opener.opened.isEmpty());
+
+    std::ofstream(help) << "help";
+    qttest::clickAndChooseFromMenu(helpButton, ID_MENU_HELP);
+    fs::remove(help);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(help.string())));
+}
+
+TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
+    bool checked = false;
+    qttest::whenModal<CQuorvelAboutDlg>([&](CQuorvelAboutDlg* about) {
+        auto* ok = child<platform::KitButton>(about, "IDOK");
+        if (!ok)
+            return about->reject();
+        // Enter and Esc change nothing; OK closes it.
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(about, key);
+            QTest::keyClick(ok, key);
+        }
+        checked = about->isVisible() && about->isModal() && about->size() == QSize(330, 202) &&
+                  ok->geometry() == QRect(141, 158, 75, 22) && ok->text() == QStringLiteral("OK") &&
+                  ok->toolTip() == QStringLiteral("OK") && ok->iconSize() == QSize(20, 20) &&
+                  about->parentWidget() == nullptr;
+        qttest::saveScreenshot(about, QStringLiteral("about-box"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    qttest::clickAndChooseFromMenu(child(page.get(), "IDC_BTN_HELP"), ID_MENU_ABOUT);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+
+#include "FrameTest.moc"

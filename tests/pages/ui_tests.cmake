@@ -1,0 +1,28 @@
+# Widget tests of the Qt platform layer and of the wizard's frame and pages.
+# Headless (QT_QPA_PLATFORM=offscreen from the test environment); each binary
+# makes its QApplication in a GoogleTest environment (qt/QtEnvironment.cpp) and
+# keeps the watchdog of common/TestMain.cpp. Pictures of pages and boxes go to
+# <build>/screenshots.
+if(TARGET platform_qt AND TARGET pages)
+  set(_qdr_qt_test_support qt/QtEnvironment.cpp qt/QtTestUtil.h qt/ScriptedMessageBoxes.h
+                           qt/ScriptedFileDialogs.h)
+
+  qdr_add_test(platform_qt_tests
+    SOURCES ${_qdr_qt_test_support}
+            platform/qt/KitDialogTest.cpp platform/qt/ButtonsTest.cpp
+            platform/qt/ServicesTest.cpp platform/qt/ProgressBarTargetTest.cpp
+            platform/qt/ListsTest.cpp platform/qt/SimpleBrowserTest.cpp
+    LIBS platform_qt Qt6::Test
+    TIMEOUT 120)
+
+  qdr_add_test(pages_ui_tests
+    SOURCES ${_qdr_qt_test_support} pages/ui/FramePage.h pages/ui/FrameTest.cpp
+    LIBS pages app_ui Qt6::Test
+    TIMEOUT 120)
+
+  foreach(_t platform_qt_tests pages_ui_tests)
+    set_target_properties(${_t} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${_t} PRIVATE QDR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  endforeach()
+  unset(_qdr_qt_test_support)
+endif()
