@@ -10,6 +10,7 @@ QString blackStyleSheet() {
 platform--KitDialog {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a4a4a, stop:0.5 #353535, stop:1 #242424);
     color: #ececec;
+    border: 1px solid #0c0c0c;
 }
 platform--KitDialog QLabel, platform--KitDialog QCheckBox, platform--KitDialog QRadioButton {
     color: #ececec;

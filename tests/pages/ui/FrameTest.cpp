@@ -76,6 +76,9 @@ struct CloseCase {
     const char* button;
     int answer;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.button << (c.answer == platform::IDYES ? " Yes" : " No");
+}
 
 class FrameCloseTest : public FrameTest, public ::testing::WithParamInterface<CloseCase> {};
 

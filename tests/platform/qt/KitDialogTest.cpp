@@ -89,6 +89,9 @@ struct DragCase {
     const char* name;
     bool drags;
 };
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KitDialogDragTest : public KitDialogTest, public ::testing::WithParamInterface<DragCase> {};
 

@@ -89,7 +89,7 @@ TEST(Thumbnail, IsTheScaledPictureOnWhiteInABlackFrame) {
 TEST(Thumbnail, AnUndecodableFileGetsAPlaceholderOfTheSameSize) {
     testutil::TempDir dir;
     const auto path = dir.path() / "image1.emf";
-    testutil::writeFile(path, std::string("\x01\x00\x00\x00 not a picture", 20));
+    testutil::writeFile(path, "\x01\x02\x03\x04 not a picture");
     const QImage thumb = platform::makeThumbnail(QString::fromStdString(path.string()));
     ASSERT_EQ(thumb.size(), QSize(200, 200));
     EXPECT_EQ(thumb.pixel(0, 0), qRgba(0, 0, 0, 255));

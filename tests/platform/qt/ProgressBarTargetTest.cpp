@@ -28,6 +28,9 @@ struct MessageCase {
     std::vector<Message> messages;
     int minimum, maximum, value;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgressMessages : public ::testing::TestWithParam<MessageCase> {};
 
