@@ -35,6 +35,8 @@ TEST(ReportList, HasOneColumnAndTheOperationsOfThePages) {
     // Remove the selected rows one by one from the top, as Remove files does.
     for (int row : {1, 2, 4})
         list.topLevelItem(row)->setSelected(true);
+    list.resize(500, 200);
+    qttest::saveScreenshot(&list, QStringLiteral("report-list"));
     EXPECT_EQ(list.nextSelected(), 1);
     EXPECT_EQ(list.nextSelected(1), 2);
     for (int row = list.nextSelected(); row != -1; row = list.nextSelected())

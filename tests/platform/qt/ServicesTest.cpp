@@ -93,6 +93,7 @@ TEST(MessageBoxes, TheQtBoxesLookAsAskedAndReturnTheButtonIds) {
                   box->standardButtons() == (QMessageBox::Yes | QMessageBox::No) &&
                   box->windowTitle() == QStringLiteral("Quorvel Dotx Repair(Full) v2.0") &&
                   box->text() == QStringLiteral("Do you want to close the application?");
+        qttest::saveScreenshot(box, QStringLiteral("message-box-question"));
         box->button(QMessageBox::Yes)->click();
     });
     EXPECT_EQ(platform::messageBox(nullptr, QStringLiteral("Do you want to close the application?"),
@@ -111,6 +112,7 @@ TEST(MessageBoxes, TheQtBoxesLookAsAskedAndReturnTheButtonIds) {
                   box->standardButtons() == QMessageBox::Ok && box->checkBox() &&
                   box->checkBox()->text() == QStringLiteral("Do not show again");
         box->checkBox()->setChecked(true);
+        qttest::saveScreenshot(box, QStringLiteral("message-box-check"));
         box->button(QMessageBox::Ok)->click();
     });
     int check = 0;
