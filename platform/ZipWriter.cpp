@@ -34,11 +34,8 @@ voidpf ioOpen(voidpf opaque, const void* filename, int /*mode*/) {
     return &archive->file;
 }
 
-uLong ioRead(voidpf opaque, voidpf stream, void* buffer, uLong size) {
-    const std::size_t count = static_cast<File*>(stream)->read(buffer, size);
-    if (count != size)
-        static_cast<ZipArchive*>(opaque)->ioError = true;
-    return static_cast<uLong>(count);
+uLong ioRead(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
+    return static_cast<uLong>(static_cast<File*>(stream)->read(buffer, size));
 }
 
 uLong ioWrite(voidpf opaque, voidpf stream, const void* buffer, uLong size) {
@@ -141,17 +138,8 @@ tm_zip entryTime(const std::filesystem::path& source) {
     return stamp;
 }
 
-constexpr std::size_t kReadChunk = 256 * 1024;
-constexpr int kDeflateLevel = 8;
-
-} // namespace
-
-void ZipArchiveDeleter::operator()(ZipArchive* archive) const noexcept {
-    std::unique_ptr<ZipArchive> owned(archive);
-    if (owned && owned->zip)
-        zipClose(owned->zip, nullptr);
-}
-
+// Entries whose name ends in an archive or compressed-file suffix are stored: their
+// data would hardly shrink.
 bool IsStoredZipEntryName(std::string_view storedName) {
     static constexpr std::array<std::string_view, 8> kStoredSuffixes = {
         ".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
@@ -161,6 +149,17 @@ bool IsStoredZipEntryName(std::string_view storedName) {
     const std::string_view suffix = storedName.substr(dot);
     return std::any_of(kStoredSuffixes.begin(), kStoredSuffixes.end(),
                        [&](std::string_view stored) { return equalsIgnoringCase(suffix, stored); });
+}
+
+constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr int kDeflateLevel = 8;
+
+} // namespace
+
+void ZipArchiveDeleter::operator()(ZipArchive* archive) const noexcept {
+    std::unique_ptr<ZipArchive> owned(archive);
+    if (owned && owned->zip)
+        zipClose(owned->zip, nullptr);
 }
 
 ZipArchiveHandle CreateZipArchive(const std::filesystem::path& archivePath) {
@@ -208,11 +207,15 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
         return kZipWriteFailed;
 
+    // The entry holds the bytes the file had when it was opened: a file that grows
+    // meanwhile is not followed (nor could its size outgrow the entry's format).
     archive->buffer.resize(kReadChunk);
     std::uint64_t total = 0;
     int result = kZipOk;
-    for (;;) {
-        const std::size_t count = source.read(archive->buffer.data(), archive->buffer.size());
+    while (total < expected) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, expected - total));
+        const std::size_t count = source.read(archive->buffer.data(), want);
         if (count == 0)
             break;
         total += count;

@@ -11,6 +11,7 @@
 //
 // A handle that goes out of scope unclosed is closed the same way.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -46,8 +47,5 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
 // Writes the central directory and the end record, closes the file and releases the
 // handle. kZipNoArchive for a null handle.
 int CloseZipArchive(ZipArchiveHandle archive);
-
-// True when an entry of this name is stored rather than deflated.
-bool IsStoredZipEntryName(std::string_view storedName);
 
 } // namespace platform
