@@ -1,0 +1,9 @@
+# pages_core: the Qt-free steps of the wizard's workers.
+# Built once the salvage library exists.
+if(TARGET salvage)
+  add_library(pages_core STATIC
+    UnpackPackages.cpp
+  )
+  target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(pages_core PUBLIC salvage app_core platform_core)
+endif()
