@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Resource ids, kept as named constants.
-inline constexpr int IDR_SKELETON_PACKAGE = 130;
-inline constexpr int IDR_WAIT_PAGE = 131;
+inline constexpr int IDR_SKELETON_PACKAGE = 182;
+inline constexpr int IDR_WAIT_PAGE = 177;
 
 // The bytes of a raw-data resource; empty for an unknown id.
 std::string_view GetRawResource(int id);

@@ -1,10 +1,14 @@
 #include "pages/UnpackPackages.h"
 
 #include "app/App.h"
+#include "resources/Resources.h"
+#include "tests/app/ScopedEnv.h"
 #include "tests/common/RecordingProgressTarget.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -153,6 +157,34 @@ TEST_F(UnpackPackagesTest, RunsWithoutAPage) {
     EXPECT_TRUE(UnpackPackages(damaged(), skeleton(), damagedFolder(), skeletonFolder(), nullptr));
     EXPECT_TRUE(damagedUnpacked());
     EXPECT_TRUE(skeletonUnpacked());
+}
+
+// The worker's road: the skeleton written out of the resources into the work
+// folder, then salvaged into "Sample Dotx" beside the input's folder.
+TEST_F(UnpackPackagesTest, SkeletonFromTheResourcesUnpacks) {
+    if (GetRawResource(IDR_SKELETON_PACKAGE).empty())
+        GTEST_SKIP() << "this build carries no skeleton package";
+    const fs::path runtime = m_dir.path() / "runtime";
+    fs::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    testutil::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    const std::string work = app.GetTempFolder();
+    ASSERT_EQ(work, runtime.string() + "/sRecDotxTmp/");
+    std::string package;
+    ASSERT_TRUE(app.ExtractSkeletonPackage(package));
+    fs::create_directory(work + "In.dotx");
+    fs::create_directory(work + "Sample Dotx");
+
+    EXPECT_TRUE(
+        UnpackPackages(damaged(), package, work + "In.dotx/", work + "Sample Dotx/", &m_page));
+    EXPECT_TRUE(fs::is_regular_file(work + "Sample Dotx/word/document.xml"));
+    EXPECT_TRUE(fs::is_regular_file(work + "Sample Dotx/[Content_Types].xml"));
+    EXPECT_EQ(readFile(work + "In.dotx/word/document.xml"), "<w:document/>");
+
+    app.DeleteTempFolder();
+    EXPECT_FALSE(fs::exists(work));
 }
 
 } // namespace
