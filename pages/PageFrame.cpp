@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,10 +60,14 @@ bool PageFrame::Create() {
     return OnInitDialog();
 }
 
+// Not QDialog::exec: hiding a dialog ends its exec loop, and the home page
+// hides itself on Next while its loop must go on until Close ends it.
 int PageFrame::DoModal() {
     if (!Create())
         return -1;
-    return exec();
+    show();
+    QEventLoop loop;
+    return loop.exec();
 }
 
 PageFrame* PageFrame::ParentPage() const {

@@ -76,7 +76,8 @@ public:
 
     // Runs OnInitDialog once (the window's creation); false when it failed.
     bool Create();
-    // Create, then the modal loop (the home page).
+    // Create, show, then the program's loop until Close ends it (the home
+    // page). Returns the loop's exit code.
     int DoModal();
 
     // The page that made this one; null for the home page.

@@ -210,6 +210,30 @@ TEST_F(FrameTest, NextBackAndHomeFollowThePageChain) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+TEST(FrameLoop, TheHomePagesLoopOutlivesItsNextAndEndsWithClose) {
+    testutil::TempDir runtime;
+    testutil::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    qttest::ScriptedMessageBoxes boxes;
+    boxes.answer(platform::IDYES);
+    PageFrame::SetQuitHandler({}); // the real end: QCoreApplication::exit
+    FramePage home;
+    home.testsRunning = false;
+    QPointer<FramePage> second;
+    bool secondShownHomeHidden = false;
+    QTimer::singleShot(0, &home, [&] {
+        QTest::mouseClick(child(&home, "IDC_BTN_NEXT"), Qt::LeftButton);
+        second = home.m_pNext;
+        secondShownHomeHidden = second && second->isVisible() && !home.isVisible();
+        // The loop still runs: Close on the second page ends it.
+        QTimer::singleShot(50, second.data(),
+                           [&] { QTest::mouseClick(child(second, "IDCANCEL"), Qt::LeftButton); });
+    });
+    EXPECT_EQ(home.DoModal(), 0);
+    EXPECT_TRUE(secondShownHomeHidden);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral("Do you want to close the application?")});
+}
+
 struct Look {
     const char* button;
     const char* tooltip;
