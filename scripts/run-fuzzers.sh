@@ -3,7 +3,7 @@
 # that the target writes itself: run with QDR_FUZZ_WRITE_SEEDS=<dir>, a target fills
 # that folder in LLVMFuzzerInitialize and exits.
 set -euo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 seconds="${2:-60}"
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)

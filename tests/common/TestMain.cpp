@@ -6,9 +6,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
+namespace {
+
+// The private test environment: HOME, TMPDIR and XDG_RUNTIME_DIR in the build
+// tree, headless Qt, and the corpus of real packages unless the caller named one.
+void setTestEnvironment() {
+    const std::string home = QDR_TEST_HOME;
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    ::setenv("QDR_CORPUS_DIR", QDR_CORPUS_DEFAULT, 0);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    setTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     int seconds = 300;
     if (const char* env = std::getenv("QDR_WATCHDOG_SECONDS"))
