@@ -1,0 +1,7 @@
+qdr_add_test(document_tests
+  SOURCES
+    document/EngineRun.cpp
+    document/Reference.cpp
+    document/DifferentialTest.cpp
+    document/ScanMarkersTest.cpp
+  LIBS document)
