@@ -71,9 +71,13 @@ bool DocXml::IsNumbered(int start, int end) const {
     std::size_t close = 0;
     bool numbered = false;
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 10), [&](std::size_t j) {
-        if (j <= to && docxml::At(doc, j, "<w:numPr>"))
+        if (j <= to && docxml::At(doc, j, "<w:numPr>")) {
             open = j;
-        else if (j >= from + 9 && j - 9 <= to && docxml::At(doc, j, "</w:numPr>"))
+            // An end tag right after it sets the end at the same position, before
+            // the two are compared.
+            if (docxml::At(doc, j + 9, "</w:numPr>"))
+                close = j;
+        } else if (j >= from + 9 && j - 9 <= to && docxml::At(doc, j, "</w:numPr>"))
             close = j - 9;
         else
             return;

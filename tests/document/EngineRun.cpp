@@ -79,7 +79,7 @@ std::string Para(const std::string& inner) {
     return "<w:p w:rsidR=\"00AB12CD\" w:rsidRDefault=\"00AB12CD\">" + inner + "</w:p>";
 }
 
-std::string Run(const std::string& text, const std::string& props) {
+std::string WRun(const std::string& text, const std::string& props) {
     std::string r = "<w:r>";
     if (!props.empty())
         r += "<w:rPr>" + props + "</w:rPr>";
@@ -91,7 +91,7 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
     for (const auto& row : rows) {
         t += "<w:tr w:rsidR=\"00AB12CD\">";
         for (const auto& cell : row)
-            t += "<w:tc><w:tcPr><w:tcW w:w=\"4675\" w:type=\"dxa\"/></w:tcPr>" + Para(Run(cell)) +
+            t += "<w:tc><w:tcPr><w:tcW w:w=\"4675\" w:type=\"dxa\"/></w:tcPr>" + Para(WRun(cell)) +
                  "</w:tc>";
         t += "</w:tr>";
     }

@@ -45,7 +45,7 @@ std::vector<std::uintptr_t> Positions(const std::vector<testutil::ProgressMessag
 // <w:p w:rsidR="00AB12CD" w:rsidRDefault="00AB12CD">inner</w:p>
 std::string Para(const std::string& inner);
 // A run with an optional run-properties block: <w:r><w:rPr>props</w:rPr><w:t>text</w:t></w:r>
-std::string Run(const std::string& text, const std::string& props = "");
+std::string WRun(const std::string& text, const std::string& props = "");
 // A table of rows of cells, each cell one paragraph of one run.
 std::string Table(const std::vector<std::vector<std::string>>& rows);
 // The document around body: declaration, w:document and w:body start and end tags.

@@ -198,7 +198,7 @@ TEST(RemoveTableInnerMarkers, StopLeavesTheListUnchanged) {
 
 TEST(Clear, EmptiesTheListsAndKeepsTheDocumentOpen) {
     RunningFlag running;
-    OpenDoc d(doctest::Document(doctest::Para(doctest::Run("a"))));
+    OpenDoc d(doctest::Document(doctest::Para(doctest::WRun("a"))));
     d.doc.ScanMarkers();
     d.doc.RemoveTableInnerMarkers();
     EXPECT_FALSE(d.doc.ExtractItems().empty());

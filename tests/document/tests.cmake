@@ -4,4 +4,5 @@ qdr_add_test(document_tests
     document/Reference.cpp
     document/DifferentialTest.cpp
     document/ScanMarkersTest.cpp
+    document/ExtractItemsTest.cpp
   LIBS document)
