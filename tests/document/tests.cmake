@@ -5,4 +5,5 @@ qdr_add_test(document_tests
     document/DifferentialTest.cpp
     document/ScanMarkersTest.cpp
     document/ExtractItemsTest.cpp
+    document/WriteHtmlTest.cpp
   LIBS document)
