@@ -56,8 +56,7 @@ Page Write(std::vector<DocItem> items,
     Page page;
     page.result = doc.WriteHtml(dir.path() / "output.html");
     page.html = testutil::readFile(dir.path() / "output.html");
-    EXPECT_EQ(progress.messages.front(),
-              (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 100}));
+    EXPECT_EQ(progress.messages.front(), (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 100}));
     page.positions = doctest::Positions(progress.messages);
     return page;
 }

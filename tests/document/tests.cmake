@@ -6,4 +6,6 @@ qdr_add_test(document_tests
     document/ScanMarkersTest.cpp
     document/ExtractItemsTest.cpp
     document/WriteHtmlTest.cpp
-  LIBS document)
+    document/HostileInputTest.cpp
+    document/CorpusTest.cpp
+  LIBS document PkgConfig::MINIZIP)
