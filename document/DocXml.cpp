@@ -1,5 +1,8 @@
 #include "document/DocXml.h"
 
+#include "document/TagScan.h"
+
+#include <cstring>
 #include <new>
 
 bool DocXml::Open(const std::filesystem::path& path) {
@@ -7,6 +10,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_items.clear();
     m_data.reset();
     m_nLength = 0;
+    m_bHasNul = false;
     if (!m_file.open(path, platform::File::Mode::Read))
         return false;
     // Positions are int: a document of 2^31 bytes or more cannot be addressed.
@@ -23,7 +27,13 @@ bool DocXml::Open(const std::filesystem::path& path) {
     data[length] = '\0';
     m_data = std::move(data);
     m_nLength = static_cast<std::size_t>(length);
+    m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
     return true;
+}
+
+std::string_view DocXml::Piece(std::size_t pos, std::size_t count) const {
+    const std::string_view piece = Bytes().substr(pos, count);
+    return m_bHasNul ? docxml::CutAtNul(piece) : piece;
 }
 
 void DocXml::Clear() {

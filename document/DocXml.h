@@ -92,6 +92,11 @@ private:
             m_hProgressWnd->sendMessage(message, wParam, lParam);
     }
 
+    // The bytes [pos, pos + count) read as the engine reads every piece: up to the
+    // first zero byte.
+    std::string_view Piece(std::size_t pos, std::size_t count) const;
+
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
+    bool m_bHasNul = false; // the document holds a zero byte somewhere
 };

@@ -109,8 +109,8 @@ int DocXml::ParseParagraph(int start, int end) {
     const std::size_t from = static_cast<std::size_t>(start);
     const std::size_t to = static_cast<std::size_t>(end);
 
-    const std::string_view para = docxml::CutAtNul(doc.substr(from, to - from));
-    const std::size_t jc = para.find("<w:jc w:val=");
+    const std::string_view para = Piece(from, to - from);
+    const std::size_t jc = docxml::FindTag(para, "<w:jc w:val=");
     m_props.m_strAlign =
         jc == std::string_view::npos ? std::string_view("NULL") : docxml::ValueAfter(para, jc);
 
@@ -125,7 +125,7 @@ int DocXml::ParseParagraph(int start, int end) {
         } else if (j >= from + 7 && j - 7 <= to && docxml::At(doc, j, "</w:rPr>")) {
             const std::size_t e = j - 7;
             if (inBlock && e > s) {
-                docxml::ApplyRunPropsBlock(m_props, docxml::CutAtNul(doc.substr(s + 7, e - s)));
+                docxml::ApplyRunPropsBlock(m_props, Piece(s + 7, e - s));
                 inBlock = false;
             }
         } else if (j <= to && docxml::At(doc, j, "<w:t") && j + 5 <= doc.size() &&
@@ -135,7 +135,7 @@ int DocXml::ParseParagraph(int start, int end) {
         } else if (j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
             const std::size_t te = j - 5;
             if (inText && te > ts) {
-                std::string_view text = docxml::CutAtNul(doc.substr(ts + 5, te - ts));
+                std::string_view text = Piece(ts + 5, te - ts);
                 // The text runs from the fifth byte of the start tag; with
                 // xml:space="preserve" the attribute and the closing bracket
                 // take its first 21 bytes.

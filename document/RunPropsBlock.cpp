@@ -1,6 +1,11 @@
 #include "document/RunPropsBlock.h"
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace docxml {
 
@@ -49,27 +54,109 @@ namespace {
 
 constexpr std::string_view kNull = "NULL";
 constexpr std::string_view kDefault = "Default";
+constexpr std::size_t kNone = std::string_view::npos;
+
+// Where each pattern of the block table first occurs in a block (kNone: absent).
+struct Found {
+    std::size_t font = kNone, size = kNone, color = kNone, themeColor = kNone, themeShade = kNone,
+                highlight = kNone, underline = kNone, lang = kNone, bold = kNone, italic = kNone;
+};
+
+// Every pattern holds "w:" at a fixed offset, followed by a letter that tells the
+// patterns apart; one walk over the "w:" pairs of the block finds the first
+// occurrence of each.
+Found FindPatterns(std::string_view block) {
+    Found f;
+    const char* d = block.data();
+    const std::size_t n = block.size();
+    auto test = [&](std::size_t pos, std::string_view pattern, std::size_t& slot) {
+        if (slot == kNone && n - pos >= pattern.size() &&
+            std::memcmp(d + pos, pattern.data(), pattern.size()) == 0)
+            slot = pos;
+    };
+    auto visit = [&](std::size_t h) { // block[h] == 'w' and block[h + 1] == ':'
+        if (h + 2 >= n)
+            return;
+        switch (d[h + 2]) {
+        case 'r':
+            test(h, "w:rFonts w:ascii=", f.font);
+            break;
+        case 't':
+            test(h, "w:themeColor=", f.themeColor);
+            test(h, "w:themeShade=", f.themeShade);
+            break;
+        case 's':
+            if (h >= 1)
+                test(h - 1, "<w:sz w:val=", f.size);
+            break;
+        case 'c':
+            if (h >= 1)
+                test(h - 1, "<w:color w:val=", f.color);
+            break;
+        case 'h':
+            if (h >= 1)
+                test(h - 1, "<w:highlight w:val=", f.highlight);
+            break;
+        case 'u':
+            if (h >= 1)
+                test(h - 1, "<w:u w:val=", f.underline);
+            break;
+        case 'b':
+            if (h >= 1)
+                test(h - 1, "<w:b/>", f.bold);
+            break;
+        case 'i':
+            if (h >= 1)
+                test(h - 1, "<w:i/>", f.italic);
+            break;
+        case 'l':
+            if (h >= 2)
+                test(h - 2, " <w:lang w:val=", f.lang);
+            break;
+        default:
+            break;
+        }
+    };
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i w = _mm_set1_epi8('w');
+    const __m128i colon = _mm_set1_epi8(':');
+    for (; j + 17 <= n; j += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j + 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, w), _mm_cmpeq_epi8(next, colon))));
+        while (mask) {
+            visit(j + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; j + 1 < n; ++j)
+        if (d[j] == 'w' && d[j + 1] == ':')
+            visit(j);
+    return f;
+}
 
 } // namespace
 
 void ApplyRunPropsBlock(RunProps& props, std::string_view block) {
-    auto value = [&](std::string_view pattern, std::string_view absent) {
-        const std::size_t pos = block.find(pattern);
-        return pos == std::string_view::npos ? absent : ValueAfter(block, pos);
+    const Found f = FindPatterns(block);
+    auto value = [&](std::size_t pos, std::string_view absent) {
+        return pos == kNone ? absent : ValueAfter(block, pos);
     };
-    props.m_strFont = value("w:rFonts w:ascii=", kDefault);
-    if (const std::size_t pos = block.find("<w:sz w:val="); pos != std::string_view::npos)
-        props.m_nSize = HalfPoints(ValueAfter(block, pos));
-    props.m_strColor = value("<w:color w:val=", kNull);
-    props.m_strThemeColor = value("w:themeColor=", kNull);
-    props.m_strThemeShade = value("w:themeShade=", kNull);
-    props.m_strHighlight = value("<w:highlight w:val=", kNull);
-    const std::size_t underline = block.find("<w:u w:val=");
-    props.m_bUnderline = underline != std::string_view::npos;
-    props.m_strUnderline = props.m_bUnderline ? ValueAfter(block, underline) : kNull;
-    props.m_strLang = value(" <w:lang w:val=", kDefault);
-    props.m_bBold = block.find("<w:b/>") != std::string_view::npos;
-    props.m_bItalic = block.find("<w:i/>") != std::string_view::npos;
+    props.m_strFont = value(f.font, kDefault);
+    if (f.size != kNone)
+        props.m_nSize = HalfPoints(ValueAfter(block, f.size));
+    props.m_strColor = value(f.color, kNull);
+    props.m_strThemeColor = value(f.themeColor, kNull);
+    props.m_strThemeShade = value(f.themeShade, kNull);
+    props.m_strHighlight = value(f.highlight, kNull);
+    props.m_bUnderline = f.underline != kNone;
+    props.m_strUnderline = value(f.underline, kNull);
+    props.m_strLang = value(f.lang, kDefault);
+    props.m_bBold = f.bold != kNone;
+    props.m_bItalic = f.italic != kNone;
 }
 
 } // namespace docxml

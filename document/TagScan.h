@@ -46,6 +46,38 @@ void ForEachLt(const char* data, std::size_t from, std::size_t to, Visit&& visit
             visit(j);
 }
 
+// The first j in [from, to) with data[j] == '<' and match(j) true, or `to`.
+template <class Match>
+std::size_t FirstLt(const char* data, std::size_t from, std::size_t to, Match&& match) {
+    std::size_t j = from;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    for (; j + 16 <= to; j += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
+        while (mask) {
+            const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (match(at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; j < to; ++j)
+        if (data[j] == '<' && match(j))
+            return j;
+    return to;
+}
+
+// The first occurrence of pattern (which begins with '<') in text, or npos.
+inline std::size_t FindTag(std::string_view text, std::string_view pattern) {
+    const std::size_t at = FirstLt(text.data(), 0, text.size(), [&](std::size_t j) {
+        return text.size() - j >= pattern.size() &&
+               std::memcmp(text.data() + j, pattern.data(), pattern.size()) == 0;
+    });
+    return at == text.size() ? std::string_view::npos : at;
+}
+
 // Bytes between two polls of the running flag in the long scans.
 inline constexpr std::size_t kPollBytes = 64 * 1024;
 
