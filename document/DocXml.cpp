@@ -6,8 +6,12 @@
 #include <new>
 
 bool DocXml::Open(const std::filesystem::path& path) {
+    // The formatting and the item being built may hold views of the old bytes.
     m_markers.clear();
     m_items.clear();
+    m_props = RunProps();
+    m_item = DocItem();
+    m_nRow = m_nCell = 0;
     m_data.reset();
     m_nLength = 0;
     m_bHasNul = false;

@@ -304,3 +304,26 @@ TEST(ExtractItems, StopAtAParagraphStillEndsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExtractItems, OpeningAgainStartsAfresh) {
+    RunningFlag running;
+    testutil::TempDir dir;
+    testutil::writeFile(dir.path() / "a.xml",
+                        Document(Para(WRun("a", "<w:b/><w:rFonts w:ascii=\"X\"/>"))));
+    testutil::writeFile(dir.path() / "b.xml", Document(Para(WRun("b"))));
+    DocXml doc;
+    for (const char* name : {"a.xml", "b.xml"}) {
+        ASSERT_TRUE(doc.Open(dir.path() / name));
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        doc.ExtractItems();
+    }
+    ASSERT_EQ(doc.m_items.size(), 2u);
+    EXPECT_EQ(doc.m_items[0].m_strText, "b");
+    EXPECT_EQ(doc.m_items[0].m_strFont, "");
+    EXPECT_FALSE(doc.m_items[0].m_bBold);
+}
+
+} // namespace
