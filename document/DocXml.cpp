@@ -15,6 +15,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data.reset();
     m_nLength = 0;
     m_bHasNul = false;
+    m_nTextEnds = 0;
     if (!m_file.open(path, platform::File::Mode::Read))
         return false;
     // Positions are int: a document of 2^31 bytes or more cannot be addressed.

@@ -98,5 +98,6 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
-    bool m_bHasNul = false; // the document holds a zero byte somewhere
+    bool m_bHasNul = false;      // the document holds a zero byte somewhere
+    std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
 };

@@ -12,6 +12,9 @@
 #include "document/RunPropsBlock.h"
 #include "document/TagScan.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace {
 
 constexpr std::string_view kParaEndText = "###";
@@ -23,6 +26,16 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
     const std::size_t n = m_markers.size();
+    // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
+    // many spares the copies (and the doubled memory) of a growing list.
+    const auto paragraphs = static_cast<std::size_t>(
+        std::count_if(m_markers.begin(), m_markers.end(),
+                      [](const DocMarker& m) { return m.m_strName == "ParaStart"; }));
+    try {
+        m_items.reserve(m_items.size() + paragraphs + m_nTextEnds);
+    } catch (const std::exception&) {
+        // Without the room the list grows as it goes.
+    }
     std::int64_t k = 0;
     auto progress = [&] {
         Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(k * 100 / std::int64_t(n)), 0);

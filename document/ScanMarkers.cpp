@@ -85,6 +85,8 @@ int DocXml::ScanMarkers() {
                                       add("ParaEnd", j - kParaEndOffset);
                                   else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
                                       add("TableEnd", j - kTableEndOffset);
+                                  else if (j < c1 && docxml::At(doc, j, "</w:t>"))
+                                      ++m_nTextEnds; // for ExtractItems to size its list
                               }
                           });
 
