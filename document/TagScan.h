@@ -26,26 +26,6 @@ inline bool Running() {
     return GetApp().m_bProcessRunning.load(std::memory_order_relaxed) != 0;
 }
 
-// Calls visit(j) for every j in [from, to) with data[j] == '<', in ascending order.
-template <class Visit>
-void ForEachLt(const char* data, std::size_t from, std::size_t to, Visit&& visit) {
-    std::size_t j = from;
-#if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi8('<');
-    for (; j + 16 <= to; j += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
-        while (mask) {
-            visit(j + static_cast<std::size_t>(__builtin_ctz(mask)));
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; j < to; ++j)
-        if (data[j] == '<')
-            visit(j);
-}
-
 // The first j in [from, to) with data[j] == '<' and match(j) true, or `to`.
 template <class Match>
 std::size_t FirstLt(const char* data, std::size_t from, std::size_t to, Match&& match) {
@@ -67,6 +47,15 @@ std::size_t FirstLt(const char* data, std::size_t from, std::size_t to, Match&& 
         if (data[j] == '<' && match(j))
             return j;
     return to;
+}
+
+// Calls visit(j) for every j in [from, to) with data[j] == '<', in ascending order.
+template <class Visit>
+void ForEachLt(const char* data, std::size_t from, std::size_t to, Visit&& visit) {
+    FirstLt(data, from, to, [&](std::size_t j) {
+        visit(j);
+        return false;
+    });
 }
 
 // The first occurrence of pattern (which begins with '<') in text, or npos.
