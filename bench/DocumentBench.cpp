@@ -1,0 +1,204 @@
+// Speed and memory of the document engine on a 64 MB Word-style document.xml:
+// paragraphs with runs and run properties, numbered paragraphs and tables.
+//
+//   ScanMarkers            goal: 1 GB/s or more, with a progress target that records nothing
+//   ExtractItemsWriteHtml  goal: 200 MB/s or more
+//   PeakMemory             goal: the engine's peak resident memory under 4 times the document
+
+#include "app/App.h"
+#include "document/DocXml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class NullTarget : public platform::ProgressTarget {
+public:
+    void sendMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
+};
+
+constexpr std::size_t kDocumentBytes = 64u << 20;
+
+std::string Run(unsigned i) {
+    static const char* const words[] = {"Lorem ipsum dolor sit amet, ", "consectetur adipiscing ",
+                                        "elit, sed do eiusmod tempor ", "incididunt ut labore ",
+                                        "et dolore magna aliqua. "};
+    std::string r = "<w:r w:rsidRPr=\"00F1E2D3\"><w:rPr>";
+    if (i % 3 == 0)
+        r += "<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Times New Roman\"/>";
+    if (i % 4 == 0)
+        r += "<w:b/>";
+    if (i % 5 == 0)
+        r += "<w:i/>";
+    if (i % 7 == 0)
+        r += "<w:color w:val=\"1F497D\" w:themeColor=\"text2\" w:themeShade=\"BF\"/>";
+    r += "<w:sz w:val=\"" + std::to_string(20 + 2 * (i % 6)) + "\"/><w:szCs w:val=\"24\"/>";
+    if (i % 11 == 0)
+        r += "<w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/>";
+    r += " <w:lang w:val=\"en-US\"/></w:rPr><w:t xml:space=\"preserve\">";
+    r += words[i % 5];
+    return r + "</w:t></w:r>";
+}
+
+std::string Paragraph(unsigned i) {
+    std::string p = i % 2 ? "<w:p w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" "
+                            "w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\">"
+                          : "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\" "
+                            "w:rsidP=\"00D4E5F6\">";
+    p += "<w:pPr>";
+    if (i % 6 == 0)
+        p += "<w:pStyle w:val=\"ListParagraph\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+             "w:val=\"1\"/></w:numPr>";
+    p += "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/>";
+    if (i % 5 == 0)
+        p += "<w:jc w:val=\"center\"/>";
+    p += "</w:pPr>";
+    if (i % 9 == 0)
+        p += "<w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/>"
+             "<w:bookmarkEnd w:id=\"0\"/>";
+    const unsigned runs = 2 + i % 5;
+    for (unsigned r = 0; r < runs; ++r)
+        p += Run(i + r);
+    return p + "</w:p>";
+}
+
+std::string Table(unsigned i) {
+    std::string t = "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" "
+                    "w:type=\"auto\"/><w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid><w:gridCol "
+                    "w:w=\"3116\"/><w:gridCol w:w=\"3117\"/><w:gridCol w:w=\"3117\"/></w:tblGrid>";
+    for (unsigned r = 0; r < 4; ++r) {
+        t += "<w:tr w:rsidR=\"00A1B2C3\" w14:paraId=\"0ABC1234\" w14:textId=\"77777777\">";
+        for (unsigned c = 0; c < 3; ++c)
+            t += "<w:tc><w:tcPr><w:tcW w:w=\"3116\" w:type=\"dxa\"/></w:tcPr>" +
+                 Paragraph(i + r + c) + "</w:tc>";
+        t += "</w:tr>";
+    }
+    return t + "</w:tbl>";
+}
+
+// The document, made once and written to a file that the benchmarks open.
+const std::string& DocumentPath() {
+    static const std::string path = [] {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                          "wordprocessingml/2006/main\"><w:body>";
+        for (unsigned i = 0; xml.size() < kDocumentBytes; ++i)
+            xml += i % 20 == 19 ? Table(i) : Paragraph(i);
+        xml += "<w:sectPr/></w:body></w:document>";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/document_bench-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        const std::string file = folder + "/document.xml";
+        std::ofstream(file, std::ios::binary).write(xml.data(), std::streamsize(xml.size()));
+        return file;
+    }();
+    return path;
+}
+
+std::string OutputPath() {
+    return DocumentPath() + ".html";
+}
+
+void Prepare(DocXml& doc, NullTarget& target) {
+    doc.m_hProgressWnd = &target;
+    if (!doc.Open(DocumentPath()))
+        std::abort();
+}
+
+void BM_ScanMarkers(benchmark::State& state) {
+    GetApp().m_bProcessRunning = 1;
+    NullTarget target;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocXml doc;
+        Prepare(doc, target);
+        state.ResumeTiming();
+        doc.ScanMarkers();
+        bytes += doc.Bytes().size();
+        benchmark::DoNotOptimize(doc.m_markers.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ScanMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExtractItemsWriteHtml(benchmark::State& state) {
+    GetApp().m_bProcessRunning = 1;
+    NullTarget target;
+    std::size_t bytes = 0;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocXml doc;
+        Prepare(doc, target);
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        state.ResumeTiming();
+        items = doc.ExtractItems().size();
+        doc.WriteHtml(OutputPath());
+        bytes += doc.Bytes().size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_ExtractItemsWriteHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident set size and its peak, in bytes, from /proc/self/status.
+std::size_t StatusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(std::string(key).size())) * 1024;
+    return 0;
+}
+
+// The whole Standard Mode run once; reports the growth of the peak resident set
+// over the resident set before the run, as a multiple of the document's size.
+void BM_PeakMemory(benchmark::State& state) {
+    GetApp().m_bProcessRunning = 1;
+    NullTarget target;
+    DocumentPath();
+    double ratio = 0;
+    for (auto _ : state) {
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5"; // resets the peak to the current resident set
+        }
+        const std::size_t before = StatusBytes("VmRSS:");
+        std::size_t size = 0;
+        {
+            DocXml doc;
+            Prepare(doc, target);
+            doc.ScanMarkers();
+            doc.RemoveTableInnerMarkers();
+            doc.ExtractItems();
+            doc.WriteHtml(OutputPath());
+            size = doc.Bytes().size();
+            doc.Clear();
+        }
+        const std::size_t peak = StatusBytes("VmHWM:");
+        ratio = double(peak - before) / double(size);
+    }
+    state.counters["peak_over_document"] = ratio;
+}
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const std::string path = DocumentPath();
+    std::remove(OutputPath().c_str());
+    std::remove(path.c_str());
+    ::rmdir(path.substr(0, path.rfind('/')).c_str());
+    return 0;
+}

@@ -1,0 +1,1 @@
+qdr_add_bench(document_bench SOURCES DocumentBench.cpp LIBS document)

@@ -1,0 +1,47 @@
+#include "document/DocXml.h"
+
+#include "document/TagScan.h"
+
+#include <cstring>
+#include <new>
+
+bool DocXml::Open(const std::filesystem::path& path) {
+    // The formatting and the item being built may hold views of the old bytes.
+    m_markers.clear();
+    m_items.clear();
+    m_props = RunProps();
+    m_item = DocItem();
+    m_nRow = m_nCell = 0;
+    m_data.reset();
+    m_nLength = 0;
+    m_bHasNul = false;
+    m_nTextEnds = 0;
+    if (!m_file.open(path, platform::File::Mode::Read))
+        return false;
+    // Positions are int: a document of 2^31 bytes or more cannot be addressed.
+    const std::uint64_t length = m_file.length();
+    if (length >= (std::uint64_t{1} << 31)) {
+        m_file.close();
+        return false;
+    }
+    std::unique_ptr<char[]> data(new (std::nothrow) char[length + 1]);
+    if (!data || !m_file.seek(0) || m_file.read(data.get(), length) != length) {
+        m_file.close();
+        return false;
+    }
+    data[length] = '\0';
+    m_data = std::move(data);
+    m_nLength = static_cast<std::size_t>(length);
+    m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
+    return true;
+}
+
+std::string_view DocXml::Piece(std::size_t pos, std::size_t count) const {
+    const std::string_view piece = Bytes().substr(pos, count);
+    return m_bHasNul ? docxml::CutAtNul(piece) : piece;
+}
+
+void DocXml::Clear() {
+    m_markers.clear();
+    m_items.clear();
+}

@@ -1,0 +1,1 @@
+qdr_add_fuzzer(fuzz_document SOURCES fuzz_document.cpp LIBS document)

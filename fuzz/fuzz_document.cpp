@@ -1,0 +1,70 @@
+// libFuzzer target: the document engine's Standard Mode stages on arbitrary bytes.
+// With QDR_FUZZ_WRITE_SEEDS set, writes a seed corpus made here into that folder
+// and exits.
+
+#include "app/App.h"
+#include "document/DocXml.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path g_folder;
+
+const char* const kSeeds[] = {
+    "<w:document><w:body><w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"><w:pPr><w:jc "
+    "w:val=\"center\"/><w:numPr><w:ilvl w:val=\"0\"/></w:numPr></w:pPr><w:r><w:rPr><w:rFonts "
+    "w:ascii=\"Calibri\"/><w:b/><w:i/><w:color w:val=\"FF0000\" w:themeColor=\"accent1\"/><w:sz "
+    "w:val=\"24\"/><w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/> <w:lang "
+    "w:val=\"en-US\"/></w:rPr><w:t xml:space=\"preserve\"> Hello &amp; "
+    "</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>",
+    "<w:body>                  <w:tbl><w:tr w:rsidR=\"1\"><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p>"
+    "</w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:tc><w:tbl><w:tr><w:tc>"
+    "<w:p><w:r><w:t>n</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>c</w:t></w:r></w:p>"
+    "</w:tc></w:tr></w:tbl><w:p w14:paraId=\"1\"><w:r><w:t>d</w:t></w:r></w:p></w:body>",
+    "<w:p>                   </w:t></w:rPr><w:numPr></w:numPr></w:p><w:tbl></w:tbl><w:tbl>",
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* seeds = std::getenv("QDR_FUZZ_WRITE_SEEDS")) {
+        int n = 0;
+        for (const char* seed : kSeeds)
+            std::ofstream(std::filesystem::path(seeds) / ("seed" + std::to_string(n++)),
+                          std::ios::binary)
+                << seed;
+        std::exit(0);
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_document-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    g_folder = pattern;
+    GetApp().m_bProcessRunning = 1;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto document = g_folder / "document.xml";
+    std::ofstream(document, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    DocXml doc;
+    if (!doc.Open(document))
+        std::abort(); // a file that exists and is small always opens
+    doc.ScanMarkers();
+    for (std::size_t i = 1; i < doc.m_markers.size(); ++i)
+        if (doc.m_markers[i].m_nPos < doc.m_markers[i - 1].m_nPos ||
+            std::size_t(doc.m_markers[i].m_nPos) >= size)
+            std::abort();
+    doc.RemoveTableInnerMarkers();
+    doc.ExtractItems();
+    doc.WriteHtml(g_folder / "output.html");
+    doc.Clear();
+    return 0;
+}

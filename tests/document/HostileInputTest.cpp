@@ -1,0 +1,66 @@
+// Damaged or hostile documents: the work and the page stay linear in the
+// document's size.
+
+#include "tests/document/EngineRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using doctest::RunningFlag;
+
+std::size_t PageSize(const std::string& xml, std::vector<reference::Item>* items = nullptr) {
+    doctest::OpenDoc d(xml);
+    EXPECT_TRUE(d.opened);
+    d.doc.ScanMarkers();
+    d.doc.RemoveTableInnerMarkers();
+    d.doc.ExtractItems();
+    if (items) // copied out: the items' texts are views of the engine's bytes
+        for (const DocItem& item : d.doc.m_items)
+            items->push_back(doctest::ToReference(item));
+    d.doc.WriteHtml(d.dir.path() / "output.html");
+    return std::filesystem::file_size(d.dir.path() / "output.html");
+}
+
+// End tags of text elements and run-properties blocks with no start tag before
+// them in their paragraph would each take everything from the document's start:
+// a page quadratic in the document's size. They take nothing.
+TEST(HostileInput, EndTagsWithoutStartTagsTakeNothing) {
+    RunningFlag running;
+    std::string xml(1 << 20, 'x');
+    for (int i = 0; i < 2000; ++i)
+        xml += "<w:p>a</w:t>b</w:rPr></w:p>";
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), xml.size());
+    for (const reference::Item& item : items)
+        EXPECT_TRUE(item.paraEnd);
+}
+
+// A formatting value is written into the style of every following item; a huge
+// one would make the page quadratic. Values are cut to 128 bytes.
+TEST(HostileInput, HugeFormattingValueIsCut) {
+    RunningFlag running;
+    std::string xml = "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + std::string(1 << 20, 'F') +
+                      "\"/><w:color w:val=\"" + std::string(1 << 20, 'C') + "\"/></w:rPr>";
+    for (int i = 0; i < 100000; ++i)
+        xml += "<w:t>x</w:t>";
+    xml += "</w:r></w:p>";
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), 32 * xml.size());
+    ASSERT_EQ(items.size(), 100001u);
+    EXPECT_EQ(items[0].font, std::string(128, 'F'));
+    EXPECT_EQ(items[0].color, std::string(128, 'C'));
+}
+
+// Thousands of unclosed tables, rows and cells nested in one another.
+TEST(HostileInput, UnclosedStructures) {
+    RunningFlag running;
+    std::string xml(40, ' ');
+    for (int i = 0; i < 20000; ++i)
+        xml += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "</w:p></w:tc></w:tr></w:tbl>";
+    EXPECT_LT(PageSize(xml), 8 * xml.size());
+}
+
+} // namespace

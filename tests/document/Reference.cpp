@@ -1,0 +1,386 @@
+#include "tests/document/Reference.h"
+
+#include "app/App.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace reference {
+namespace {
+
+bool running() {
+    return GetApp().m_bProcessRunning.load() != 0;
+}
+
+// Bytes [pos, pos + n) of the document; shorter at its end (then it never matches).
+std::string window(const std::string& doc, long long pos, long long n) {
+    if (pos < 0 || pos >= (long long)doc.size())
+        return {};
+    return doc.substr(pos, n);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool paraStart(const std::string& w12) {
+    return w12.size() == 12 && w12.compare(0, 4, "<w:p") == 0 &&
+           (isSpace(w12[4]) || w12[4] == '>' || w12[4] == '/');
+}
+
+bool rowStart(const std::string& w13) {
+    return w13.size() == 13 && w13.compare(0, 5, "<w:tr") == 0 &&
+           (isSpace(w13[5]) || w13[5] == '>');
+}
+
+// The bytes read into a zeroed buffer, widened up to the first zero byte.
+std::string readText(const std::string& doc, long long pos, long long n) {
+    std::string s = window(doc, pos, n);
+    const auto nul = s.find('\0');
+    return nul == std::string::npos ? s : s.substr(0, nul);
+}
+
+// CString::Find / Mid semantics of the value rule, cut to 128 bytes.
+std::string valueOf(const std::string& text, long long pos) {
+    long long open = (long long)text.find('"', pos + 1);
+    if (open == (long long)std::string::npos)
+        open = -1;
+    long long close = (long long)text.find('"', open + 1);
+    if (close == (long long)std::string::npos)
+        close = -1;
+    const long long count = close - open - 1;
+    std::string v = count <= 0 ? std::string() : text.substr(open + 1, count);
+    return v.substr(0, 128);
+}
+
+int halve(const std::string& v) {
+    size_t i = 0;
+    while (i < v.size() && (v[i] == ' ' || (v[i] >= 9 && v[i] <= 13)))
+        ++i;
+    int sign = 1;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+        sign = v[i++] == '-' ? -1 : 1;
+    long long n = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        n = n * 10 + (v[i] - '0');
+        if (n > 1LL << 40)
+            n = 1LL << 40;
+    }
+    n *= sign;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    if (n < INT_MIN)
+        n = INT_MIN;
+    return (int)(n / 2);
+}
+
+struct Engine {
+    const std::string& doc;
+    testutil::RecordingProgressTarget& target;
+    std::vector<Marker> markers;
+    std::vector<std::pair<char, int>> rowMarks, cellMarks, cellParaMarks;
+    std::vector<Item> items;
+    Item props; // the run properties (text, paraEnd, inTable, row, cell unused)
+    Item item;
+    int nRow = 0, nCell = 0;
+
+    void send(unsigned m, std::uintptr_t w, std::intptr_t l) { target.sendMessage(m, w, l); }
+
+    void scan() {
+        const long long L = doc.size();
+        send(WM_PROGRESS_SETRANGE, 0, L);
+        send(WM_PROGRESS_SETPOS, 0, 0);
+        for (long long i = 0; i < L; ++i) {
+            if (!running())
+                break;
+            const std::string w1 = window(doc, i, 12), w2 = window(doc, i + 12, 6),
+                              w3 = window(doc, i + 18, 7), w4 = window(doc, i + 25, 8);
+            if (i % 100 == 1)
+                send(WM_PROGRESS_SETPOS, i, 0);
+            if (paraStart(w1))
+                markers.push_back({"ParaStart", (int)i});
+            if (w2 == "</w:p>")
+                markers.push_back({"ParaEnd", (int)i});
+            if (w3 == "<w:tbl>")
+                markers.push_back({"TableStart", (int)i});
+            if (w4 == "</w:tbl>")
+                markers.push_back({"TableEnd", (int)i});
+        }
+    }
+
+    void removeInner() {
+        send(WM_PROGRESS_SETRANGE, 0, 100);
+        send(WM_PROGRESS_SETPOS, 0, 0);
+        for (size_t i = 0; i + 1 < markers.size(); ++i) {
+            if (!running())
+                break;
+            if (markers[i].name == "TableStart")
+                while (markers[i + 1].name != "TableEnd" && i + 1 != markers.size() - 1)
+                    markers.erase(markers.begin() + i + 1);
+        }
+    }
+
+    void extract() {
+        send(WM_PROGRESS_SETRANGE, 0, 100);
+        send(WM_PROGRESS_SETPOS, 0, 0);
+        const long long n = markers.size();
+        long long k = 0;
+        for (long long i = 0; i + 1 < n; ++i) {
+            if (!running())
+                break;
+            const Marker m = markers[i], next = markers[i + 1];
+            if (m.name == "ParaStart") {
+                ++k;
+                if (next.name == "ParaEnd") {
+                    send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
+                    numbering(m.pos, next.pos);
+                    paragraph(m.pos, next.pos);
+                }
+                item.font = item.color = item.themeColor = item.themeShade = "###";
+                item.highlight = item.underline = item.lang = item.text = item.align = "###";
+                item.size = 9999;
+                item.italic = item.bold = item.underlined = item.inTable = item.numbered = false;
+                item.paraEnd = true;
+                items.push_back(item);
+            }
+            props.numbered = false;
+            if (m.name == "TableStart") {
+                item.inTable = true;
+                ++k;
+                if (next.name == "TableEnd") {
+                    send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
+                    table(m.pos, next.pos);
+                }
+                item.inTable = false;
+                nRow = nCell = 0;
+                item.row = item.cell = 0;
+            }
+        }
+    }
+
+    void numbering(long long p, long long q) {
+        long long s = 0, e = 0;
+        for (long long i = p; i <= q; ++i) {
+            if (!running())
+                return;
+            if (window(doc, i, 9) == "<w:numPr>")
+                s = i;
+            if (window(doc, i + 9, 10) == "</w:numPr>")
+                e = i;
+            if (s != e)
+                props.numbered = true;
+        }
+    }
+
+    void block(const std::string& b) {
+        auto find = [&](const char* pat) { return (long long)b.find(pat); };
+        auto val = [&](const char* pat, const char* absent) {
+            const long long at = find(pat);
+            return at < 0 ? std::string(absent) : valueOf(b, at);
+        };
+        props.font = val("w:rFonts w:ascii=", "Default");
+        if (find("<w:sz w:val=") >= 0)
+            props.size = halve(valueOf(b, find("<w:sz w:val=")));
+        props.color = val("<w:color w:val=", "NULL");
+        props.themeColor = val("w:themeColor=", "NULL");
+        props.themeShade = val("w:themeShade=", "NULL");
+        props.highlight = val("<w:highlight w:val=", "NULL");
+        props.underline = val("<w:u w:val=", "NULL");
+        props.underlined = find("<w:u w:val=") >= 0;
+        props.lang = val(" <w:lang w:val=", "Default");
+        props.bold = find("<w:b/>") >= 0;
+        props.italic = find("<w:i/>") >= 0;
+    }
+
+    void paragraph(long long start, long long end) {
+        const std::string para = readText(doc, start, end - start);
+        const long long jc = (long long)para.find("<w:jc w:val=");
+        props.align = jc < 0 ? "NULL" : valueOf(para, jc);
+        long long s = 0, e = 0, ts = 0, te = 0;
+        for (long long a = start; a <= end; ++a) {
+            if (!running())
+                return;
+            if (window(doc, a, 7) == "<w:rPr>")
+                s = a;
+            if (window(doc, a + 7, 8) == "</w:rPr>")
+                e = a;
+            if (e - s >= 1) {
+                // No "<w:rPr>" seen (s still 0): no block.
+                if (s != 0)
+                    block(readText(doc, s + 7, e - s));
+                s = e = 0;
+            }
+            const std::string w = window(doc, a, 5);
+            if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
+                ts = a;
+            if (window(doc, a + 5, 6) == "</w:t>")
+                te = a;
+            if (te - ts >= 1) {
+                if (ts != 0) {
+                    std::string text = readText(doc, ts + 5, te - ts);
+                    if (text.find("xml:space=") != std::string::npos)
+                        text = text.size() > 21 ? text.substr(21) : std::string();
+                    Item it = props;
+                    it.text = text;
+                    it.paraEnd = false;
+                    it.inTable = item.inTable;
+                    it.row = item.row;
+                    it.cell = item.cell;
+                    item = it;
+                    items.push_back(item);
+                }
+                ts = te = 0;
+            }
+        }
+    }
+
+    void table(long long start, long long end) {
+        for (long long a = start; a <= end + 5; ++a) {
+            if (!running())
+                break;
+            if (rowStart(window(doc, a, 13)))
+                rowMarks.push_back({'S', (int)a});
+            if (window(doc, a + 13, 7) == "</w:tr>")
+                rowMarks.push_back({'E', (int)a});
+        }
+        for (size_t i = 0; i + 1 < rowMarks.size(); ++i) {
+            if (!running())
+                break;
+            if (rowMarks[i].first != 'S')
+                continue;
+            if (rowMarks[i + 1].first == 'E') {
+                item.row = ++nRow;
+                for (long long a = rowMarks[i].second; a <= rowMarks[i + 1].second; ++a) {
+                    if (!running())
+                        break;
+                    if (window(doc, a, 6) == "<w:tc>")
+                        cellMarks.push_back({'S', (int)a});
+                    if (window(doc, a + 6, 7) == "</w:tc>")
+                        cellMarks.push_back({'E', (int)a});
+                }
+                cells();
+            }
+            cellMarks.clear();
+            nCell = 0;
+        }
+        rowMarks.clear();
+        cellMarks.clear();
+    }
+
+    void cells() {
+        for (size_t i = 0; i < cellMarks.size(); ++i) {
+            if (!running())
+                break;
+            if (cellMarks[i].first != 'S')
+                continue;
+            if (i + 1 < cellMarks.size() && cellMarks[i + 1].first == 'E') {
+                item.cell = ++nCell;
+                for (long long a = cellMarks[i].second; a <= cellMarks[i + 1].second; ++a) {
+                    if (!running())
+                        break;
+                    if (paraStart(window(doc, a, 12)))
+                        cellParaMarks.push_back({'S', (int)a});
+                    if (window(doc, a + 12, 6) == "</w:p>")
+                        cellParaMarks.push_back({'E', (int)a});
+                }
+                for (size_t j = 0; j + 1 < cellParaMarks.size(); ++j) {
+                    if (!running())
+                        break;
+                    if (cellParaMarks[j].first == 'S' && cellParaMarks[j + 1].first == 'E')
+                        paragraph(cellParaMarks[j].second, cellParaMarks[j + 1].second);
+                }
+            }
+            cellParaMarks.clear();
+        }
+    }
+
+    std::string page() {
+        send(WM_PROGRESS_SETRANGE, 0, 100);
+        send(WM_PROGRESS_SETPOS, 0, 0);
+        std::string out = "<Html><body>";
+        const size_t n = items.size();
+        size_t i = 0;
+        while (i < n && running()) {
+            send(WM_PROGRESS_SETPOS, (unsigned long long)i * 100 / n, 0);
+            if (items[i].inTable) {
+                out += "<table border=1>";
+                while (i < n && items[i].inTable && running()) {
+                    out += "<tr>";
+                    const int row = items[i].row;
+                    while (i < n && items[i].inTable && items[i].row == row && running()) {
+                        out += "<td>";
+                        const int cell = items[i].cell;
+                        do {
+                            out += "<p>" + items[i].text + "</p>";
+                            ++i;
+                        } while (i < n && items[i].inTable && items[i].row == row &&
+                                 items[i].cell == cell);
+                        out += "</td>";
+                    }
+                    out += "</tr>";
+                }
+                out += "</table>";
+                continue;
+            }
+            const Item& it = items[i];
+            if (it.text != "###") {
+                out += "<p style=\"";
+                if (it.font != "NULL" && it.font != "###")
+                    out += "font-family:" + it.font + ";";
+                if (it.color != "NULL" && it.color != "###")
+                    out += "color:" + it.color + ";";
+                if (it.size != 9999)
+                    out += "font-size:" + std::to_string(it.size) + ";";
+                if (it.bold)
+                    out += "font-weight:Bold;";
+                if (it.italic)
+                    out += "font-style:Italic;";
+                out += "\">";
+                const bool hl = it.highlight != "NULL" && it.highlight != "###";
+                if (hl)
+                    out += "<span style=\"background-color:" + it.highlight + ";\">";
+                if (it.underlined)
+                    out += "<u>";
+                if (it.align == "center")
+                    out += "<center>";
+                if (it.numbered)
+                    out += "->\t";
+                out += it.text;
+                if (it.align == "center")
+                    out += "</center>";
+                if (it.underlined)
+                    out += "</u>";
+                if (hl)
+                    out += "</span>";
+            }
+            if (i < n - 1) {
+                if (it.text == "###" && items[i + 1].text == "###")
+                    out += "<p>&nbsp;</p>";
+                else if (it.paraEnd)
+                    out += "</p>";
+            }
+            ++i;
+        }
+        send(WM_PROGRESS_SETPOS, 100, 0);
+        out += "</body> </html>";
+        return out;
+    }
+};
+
+} // namespace
+
+Run RunAll(const std::string& doc, testutil::RecordingProgressTarget& target) {
+    Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0};
+    Run run;
+    e.scan();
+    run.scanned = e.markers;
+    e.removeInner();
+    run.trimmed = e.markers;
+    e.extract();
+    run.items = e.items;
+    run.page = e.page();
+    run.progress = target.messages;
+    return run;
+}
+
+} // namespace reference

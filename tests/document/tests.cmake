@@ -1,0 +1,11 @@
+qdr_add_test(document_tests
+  SOURCES
+    document/EngineRun.cpp
+    document/Reference.cpp
+    document/DifferentialTest.cpp
+    document/ScanMarkersTest.cpp
+    document/ExtractItemsTest.cpp
+    document/WriteHtmlTest.cpp
+    document/HostileInputTest.cpp
+    document/CorpusTest.cpp
+  LIBS document PkgConfig::MINIZIP)
