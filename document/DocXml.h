@@ -1,0 +1,97 @@
+#pragma once
+// The document engine: reads a salvaged word/document.xml by byte patterns (there
+// is no XML parser) into paragraph and table markers, turns them into formatted
+// text items and writes those as an HTML page.
+//
+// One object per document, used on one worker thread. Open reads the document's
+// bytes into memory once; every later stage works on those bytes. Positions are
+// int, so documents of 2^31 bytes or more are refused by Open. Each loop polls
+// GetApp().m_bProcessRunning and ends quietly when it is cleared. Progress goes to
+// m_hProgressWnd (null: nothing is sent). Nothing throws out of the engine.
+//
+// Calling order: Open, ScanMarkers, RemoveTableInnerMarkers, then ExtractItems,
+// WriteHtml and Clear. The package rebuild and zipping work from m_file,
+// m_markers and Bytes() and live in sources of their own.
+
+#include "document/DocItem.h"
+#include "document/DocMarker.h"
+#include "document/RangeMark.h"
+#include "document/RunProps.h"
+#include "platform/File.h"
+#include "platform/ProgressTarget.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class DocXml {
+public:
+    DocXml() = default;
+    ~DocXml() = default;
+    DocXml(const DocXml&) = delete;
+    DocXml& operator=(const DocXml&) = delete;
+
+    // Opens the document for reading and reads its bytes into memory. True when the
+    // document is open and read; false (and closed) when it cannot be opened or
+    // read, or when it holds 2^31 bytes or more. Opening again replaces the
+    // document and forgets the markers and items of the old one.
+    bool Open(const std::filesystem::path& path);
+
+    // Records where paragraphs and tables begin and end, in position order, with
+    // progress 0..length. Returns 1 in every case, also after a stop.
+    int ScanMarkers();
+
+    // Removes the markers between each "TableStart" and the first "TableEnd" after
+    // it, so only top-level paragraphs and whole tables remain. The last marker of
+    // the list is never removed.
+    void RemoveTableInnerMarkers();
+
+    // Turns the markers into text items (m_items) and returns them; progress 0..100.
+    const std::vector<DocItem>& ExtractItems();
+
+    // Writes m_items as an HTML page to path (created or truncated); progress
+    // 0..100. Returns 0 in every case, also when the file cannot be created.
+    int WriteHtml(const std::filesystem::path& path);
+
+    // Empties the marker and item lists; the document stays open and read.
+    void Clear();
+
+    // The document's bytes as Open read them; empty before a successful Open.
+    std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    platform::File m_file;
+    int m_nRow = 0;  // rows of the table being parsed
+    int m_nCell = 0; // cells of the row being parsed
+    platform::ProgressTarget* m_hProgressWnd = nullptr;
+    std::vector<DocMarker> m_markers;
+    std::vector<RangeMark> m_rowMarks;
+    std::vector<DocItem> m_items;
+    std::vector<RangeMark> m_cellMarks;
+    std::vector<RangeMark> m_cellParaMarks;
+    RunProps m_props;
+    DocItem m_item;
+
+private:
+    // Item extraction (ExtractItems.cpp).
+    bool IsNumbered(int start, int end) const;
+    int ParseParagraph(int start, int end);
+    void AppendParagraphEnd();
+
+    // Table parsing (ParseTable.cpp).
+    void ParseTable(int start, int end);
+    void ParseRows();
+    void FindCells(int rowStart, int rowEnd);
+    void ParseCells();
+    void ParseCellParagraphs();
+
+    void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
+        if (m_hProgressWnd)
+            m_hProgressWnd->sendMessage(message, wParam, lParam);
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_nLength = 0;
+};

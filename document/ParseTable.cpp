@@ -1,0 +1,100 @@
+// Table parsing: rows, cells and the paragraphs of each cell, numbered as they pair.
+//
+// Each level records start marks at the first byte of its start tag and end marks
+// at the start of the window before its end tag (13 bytes before "</w:tr>", 6
+// before "</w:tc>", 12 before "</w:p>"), in position order with a start before an
+// end at the same position. A start mark pairs only with an end mark directly
+// after it.
+
+#include "document/DocXml.h"
+#include "document/TagScan.h"
+
+namespace {
+
+bool MarkBefore(const RangeMark& a, const RangeMark& b) {
+    return a.m_nPos != b.m_nPos ? a.m_nPos < b.m_nPos : (a.m_chKind == 'S' && b.m_chKind == 'E');
+}
+
+// Scans [from, to] for start tags (isStart at a) and end tags (endTag at
+// a + endOffset) and appends their marks to list in position order.
+template <class IsStart>
+void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart isStart,
+               std::string_view endTag, std::size_t endOffset, std::vector<RangeMark>& list) {
+    const std::size_t first = list.size();
+    docxml::ScanLtPolling(
+        doc.data(), from, std::min(doc.size(), to + endOffset + 1), [&](std::size_t j) {
+            if (j <= to && isStart(j))
+                docxml::AppendOrdered(list, first, RangeMark{'S', static_cast<int>(j)}, MarkBefore);
+            else if (j >= from + endOffset && docxml::At(doc, j, endTag))
+                docxml::AppendOrdered(list, first, RangeMark{'E', static_cast<int>(j - endOffset)},
+                                      MarkBefore);
+        });
+}
+
+} // namespace
+
+// The table whose "TableStart" and "TableEnd" markers are at start and end: its
+// rows are looked for up to end + 5, which reaches the last "</w:tr>" directly
+// before the table's "</w:tbl>" (at end + 25).
+void DocXml::ParseTable(int start, int end) {
+    const std::string_view doc = Bytes();
+    FindMarks(
+        doc, static_cast<std::size_t>(start), static_cast<std::size_t>(end) + 5,
+        [&](std::size_t a) { return docxml::IsRowStartTag(doc, a); }, "</w:tr>", 13, m_rowMarks);
+    ParseRows();
+    m_rowMarks.clear();
+    m_cellMarks.clear();
+}
+
+void DocXml::ParseRows() {
+    for (std::size_t i = 0; i + 1 < m_rowMarks.size(); ++i) {
+        if (!docxml::Running())
+            break;
+        if (m_rowMarks[i].m_chKind != 'S')
+            continue;
+        if (m_rowMarks[i + 1].m_chKind == 'E') {
+            m_item.m_nRow = ++m_nRow;
+            FindCells(m_rowMarks[i].m_nPos, m_rowMarks[i + 1].m_nPos);
+            ParseCells();
+        }
+        m_cellMarks.clear();
+        m_nCell = 0;
+    }
+}
+
+void DocXml::FindCells(int rowStart, int rowEnd) {
+    const std::string_view doc = Bytes();
+    FindMarks(
+        doc, static_cast<std::size_t>(rowStart), static_cast<std::size_t>(rowEnd),
+        [&](std::size_t a) { return docxml::At(doc, a, "<w:tc>"); }, "</w:tc>", 6, m_cellMarks);
+}
+
+void DocXml::ParseCells() {
+    const std::string_view doc = Bytes();
+    for (std::size_t i = 0; i < m_cellMarks.size(); ++i) {
+        if (!docxml::Running())
+            break;
+        if (m_cellMarks[i].m_chKind != 'S')
+            continue;
+        if (i + 1 < m_cellMarks.size() && m_cellMarks[i + 1].m_chKind == 'E') {
+            m_item.m_nCell = ++m_nCell;
+            FindMarks(
+                doc, static_cast<std::size_t>(m_cellMarks[i].m_nPos),
+                static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos),
+                [&](std::size_t a) { return docxml::IsParaStartTag(doc, a); }, "</w:p>", 12,
+                m_cellParaMarks);
+            ParseCellParagraphs();
+        }
+        m_cellParaMarks.clear();
+    }
+}
+
+// No numbering test and no paragraph-end items inside tables.
+void DocXml::ParseCellParagraphs() {
+    for (std::size_t i = 0; i + 1 < m_cellParaMarks.size(); ++i) {
+        if (!docxml::Running())
+            break;
+        if (m_cellParaMarks[i].m_chKind == 'S' && m_cellParaMarks[i + 1].m_chKind == 'E')
+            ParseParagraph(m_cellParaMarks[i].m_nPos, m_cellParaMarks[i + 1].m_nPos);
+    }
+}

@@ -1,0 +1,136 @@
+// The marker scan and the removal of table interiors.
+//
+// The scan is defined as a walk over every position i of the document that looks
+// at four windows lying end to end: 12 bytes at i ("<w:p ..." gives "ParaStart"),
+// 6 at i+12 ("</w:p>", "ParaEnd"), 7 at i+18 ("<w:tbl>", "TableStart") and 8 at
+// i+25 ("</w:tbl>", "TableEnd"); a marker records i whichever window matched. It
+// sends the progress position i whenever i % 100 == 1 and polls the running flag
+// before each i.
+//
+// Here the document is cut into chunks of positions. For each chunk the tags are
+// found from their '<' bytes and their markers placed at tag position less the
+// window offset; then the chunk's progress messages are sent in order, and a stop
+// seen at one of them drops the markers that the walk would not have reached.
+// Between two messages nothing outside the engine runs, so the flag is polled
+// where a message could have changed it and once per chunk for a stop from
+// another thread.
+
+#include "document/DocXml.h"
+#include "document/TagScan.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+// Window offsets of the four markers.
+constexpr std::size_t kParaEndOffset = 12;
+constexpr std::size_t kTableStartOffset = 18;
+constexpr std::size_t kTableEndOffset = 25;
+
+// Order of the markers that share a position.
+int Rank(const DocMarker& m) {
+    const std::string& n = m.m_strName;
+    if (n == "ParaStart")
+        return 0;
+    if (n == "ParaEnd")
+        return 1;
+    if (n == "TableStart")
+        return 2;
+    return 3;
+}
+
+bool Before(const DocMarker& a, const DocMarker& b) {
+    return a.m_nPos != b.m_nPos ? a.m_nPos < b.m_nPos : Rank(a) < Rank(b);
+}
+
+// Removes the markers from list[first..] whose position is not below limit.
+void DropFrom(std::vector<DocMarker>& list, std::size_t first, std::size_t limit) {
+    auto it = std::find_if(list.begin() + static_cast<std::ptrdiff_t>(first), list.end(),
+                           [&](const DocMarker& m) { return std::size_t(m.m_nPos) >= limit; });
+    list.erase(it, list.end());
+}
+
+} // namespace
+
+int DocXml::ScanMarkers() {
+    const std::string_view doc = Bytes();
+    const std::size_t length = doc.size();
+    Send(WM_PROGRESS_SETRANGE, 0, static_cast<std::intptr_t>(length));
+    Send(WM_PROGRESS_SETPOS, 0, 0);
+
+    for (std::size_t c0 = 0; c0 < length;) {
+        const std::size_t c1 = std::min(length, c0 + kChunk);
+        if (!docxml::Running())
+            return 1;
+        const std::size_t first = m_markers.size();
+        auto add = [&](const char* name, std::size_t pos) {
+            if (pos >= c0 && pos < c1)
+                docxml::AppendOrdered(m_markers, first, DocMarker{name, static_cast<int>(pos)},
+                                      Before);
+        };
+        // Tags whose markers fall in [c0, c1) begin in [c0, c1 + 25).
+        docxml::ForEachLt(doc.data(), c0, std::min(length, c1 + kTableEndOffset),
+                          [&](std::size_t j) {
+                              if (j + 1 >= length)
+                                  return;
+                              if (doc[j + 1] == 'w') {
+                                  if (docxml::IsParaStartTag(doc, j))
+                                      add("ParaStart", j);
+                                  else if (j >= kTableStartOffset && docxml::At(doc, j, "<w:tbl>"))
+                                      add("TableStart", j - kTableStartOffset);
+                              } else if (doc[j + 1] == '/') {
+                                  if (j >= kParaEndOffset && docxml::At(doc, j, "</w:p>"))
+                                      add("ParaEnd", j - kParaEndOffset);
+                                  else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
+                                      add("TableEnd", j - kTableEndOffset);
+                              }
+                          });
+
+        // The progress positions of the chunk: p % 100 == 1. The walk polls at p
+        // before sending, and at p + 1 after the markers of p are recorded.
+        for (std::size_t p = c0 + (101 - c0 % 100) % 100; p < c1; p += 100) {
+            if (!docxml::Running()) {
+                DropFrom(m_markers, first, p);
+                return 1;
+            }
+            Send(WM_PROGRESS_SETPOS, p, 0);
+            if (!docxml::Running()) {
+                DropFrom(m_markers, first, p + 1);
+                return 1;
+            }
+        }
+        c0 = c1;
+    }
+    return 1;
+}
+
+void DocXml::RemoveTableInnerMarkers() {
+    Send(WM_PROGRESS_SETRANGE, 0, 100);
+    Send(WM_PROGRESS_SETPOS, 0, 0);
+    const std::size_t n = m_markers.size();
+    if (n == 0)
+        return;
+    // Walk every marker but the last (which is never removed); at a "TableStart"
+    // drop what follows it up to the first "TableEnd" or the last marker. Kept
+    // markers move down to `out`.
+    std::size_t out = 0;
+    std::size_t i = 0;
+    while (i < n - 1) {
+        if (!docxml::Running())
+            break; // the rest stays as it is
+        const bool tableStart = m_markers[i].m_strName == "TableStart";
+        if (out != i)
+            m_markers[out] = std::move(m_markers[i]);
+        ++out;
+        ++i;
+        if (tableStart)
+            while (i < n - 1 && m_markers[i].m_strName != "TableEnd")
+                ++i;
+    }
+    for (; i < n; ++i, ++out)
+        if (out != i)
+            m_markers[out] = std::move(m_markers[i]);
+    m_markers.resize(out);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Byte helpers shared by the engine's scans (internal to document/).
+//
+// Every tag the engine looks for begins with '<', so each scan visits the '<'
+// bytes of a range in ascending order and tests its patterns there; the scans
+// then place what they find at the positions their windows give.
+
+#include "app/App.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace docxml {
+
+// The running flag of the application; a stage ends its loops when it is 0.
+inline bool Running() {
+    return GetApp().m_bProcessRunning.load(std::memory_order_relaxed) != 0;
+}
+
+// Calls visit(j) for every j in [from, to) with data[j] == '<', in ascending order.
+template <class Visit>
+void ForEachLt(const char* data, std::size_t from, std::size_t to, Visit&& visit) {
+    std::size_t j = from;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    for (; j + 16 <= to; j += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
+        while (mask) {
+            visit(j + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; j < to; ++j)
+        if (data[j] == '<')
+            visit(j);
+}
+
+// Bytes between two polls of the running flag in the long scans.
+inline constexpr std::size_t kPollBytes = 64 * 1024;
+
+// ForEachLt over [from, to) that polls the running flag first and then before each
+// block of kPollBytes. False when the flag was found cleared (the scan ended there).
+template <class Visit>
+bool ScanLtPolling(const char* data, std::size_t from, std::size_t to, Visit&& visit) {
+    for (std::size_t block = from; block < to; block += kPollBytes) {
+        if (!Running())
+            return false;
+        ForEachLt(data, block, std::min(to, block + kPollBytes), visit);
+    }
+    return true;
+}
+
+// True when the bytes at pos are pattern and lie inside the document.
+inline bool At(std::string_view doc, std::size_t pos, std::string_view pattern) {
+    return pos <= doc.size() && doc.size() - pos >= pattern.size() &&
+           std::memcmp(doc.data() + pos, pattern.data(), pattern.size()) == 0;
+}
+
+inline bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A paragraph start tag at pos: "<w:p" followed by white space, ">" or "/" (so not
+// <w:pPr>, <w:proofErr> or another longer name). The scans look at 12 bytes there,
+// so those must lie inside the document.
+inline bool IsParaStartTag(std::string_view doc, std::size_t pos) {
+    if (!At(doc, pos, "<w:p") || doc.size() - pos < 12)
+        return false;
+    const char c = doc[pos + 4];
+    return IsXmlSpace(c) || c == '>' || c == '/';
+}
+
+// A row start tag at pos: "<w:tr" followed by white space or ">"; the row scan
+// looks at 13 bytes there.
+inline bool IsRowStartTag(std::string_view doc, std::size_t pos) {
+    if (!At(doc, pos, "<w:tr") || doc.size() - pos < 13)
+        return false;
+    const char c = doc[pos + 5];
+    return IsXmlSpace(c) || c == '>';
+}
+
+// The text up to its first zero byte, as the engine reads every piece of the document.
+inline std::string_view CutAtNul(std::string_view text) {
+    const void* nul = std::memchr(text.data(), 0, text.size());
+    return nul ? text.substr(0,
+                             static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
+               : text;
+}
+
+// Appends mark to list[first..] and moves it back past the marks that belong after
+// it, so the list stays in (position, kind) order. Tags are found in the order they
+// begin, but a mark's position is its tag's position less a fixed offset that
+// differs by kind; a mark only ever moves back over the few marks within that offset.
+template <class Mark, class Less>
+void AppendOrdered(std::vector<Mark>& list, std::size_t first, Mark mark, Less less) {
+    list.push_back(std::move(mark));
+    for (std::size_t k = list.size() - 1; k > first && less(list[k], list[k - 1]); --k)
+        std::swap(list[k], list[k - 1]);
+}
+
+} // namespace docxml
