@@ -1,5 +1,7 @@
 #include "document/PackageParts.h"
 
+#include "platform/Folders.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -29,6 +31,23 @@ void ReplacePart(const fs::path& source, const fs::path& target) {
     else if (Present(targetType))
         fs::remove(target, ec);
     fs::rename(source, target, ec);
+}
+
+void MoveRemainingParts(const fs::path& source, const fs::path& target) {
+    for (const platform::FolderEntry& entry : platform::listFolder(source)) {
+        if (entry.isSymlink)
+            continue;
+        const fs::path to = target / entry.path.filename();
+        const fs::file_type toType = TypeOf(to);
+        if (entry.isFolder) {
+            if (toType == fs::file_type::directory ||
+                (!Present(toType) && platform::createFolder(to)))
+                MoveRemainingParts(entry.path, to);
+        } else if (TypeOf(entry.path) == fs::file_type::regular && !Present(toType)) {
+            std::error_code ec;
+            fs::rename(entry.path, to, ec);
+        }
+    }
 }
 
 bool ShellDeleteFolder(const fs::path& path) {

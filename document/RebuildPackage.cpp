@@ -1,7 +1,8 @@
 // The package rebuild: the skeleton's word/document.xml is written anew from the
 // skeleton's own head and the top-level paragraphs and tables of the salvaged
 // document, copied byte for byte, and the salvaged package parts are moved over the
-// skeleton's.
+// skeleton's: eleven named parts replace the skeleton's, and every other salvaged
+// part joins them where the skeleton has none of that name.
 //
 // Two things keep the rebuilt document well-formed where a plain copy would not:
 // - The head declares what the copied elements use: the namespace declarations of
@@ -176,5 +177,10 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
     m_markers.clear();
     for (const char* part : kMovedParts)
         ReplacePart(salvagedFolder / part, skeletonFolder / part);
+    // The moved content types and relationships name the salvaged package's other
+    // parts (headers, footnotes, comments, embedded fonts...); a package whose
+    // relationships lead nowhere does not open. Those parts follow, where the
+    // skeleton has nothing of the same name.
+    MoveRemainingParts(salvagedFolder, skeletonFolder);
     return true;
 }

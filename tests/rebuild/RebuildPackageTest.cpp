@@ -325,7 +325,6 @@ TEST_F(RebuildParts, FoldersReplacedWholeAndFilesOneByOne) {
     fs::create_directories(salvaged / "docProps");
     writeFile(salvaged / "docProps/custom.xml", "custom");
     writeFile(salvaged / "word/styles.xml", "styles");
-    writeFile(salvaged / "word/header1.xml", "header");
 
     EXPECT_TRUE(Rebuild());
     EXPECT_EQ(Skeleton("[Content_Types].xml"), "types");
@@ -335,10 +334,27 @@ TEST_F(RebuildParts, FoldersReplacedWholeAndFilesOneByOne) {
     EXPECT_FALSE(fs::exists(skeleton / "docProps/app.xml"));
     EXPECT_EQ(Skeleton("word/styles.xml"), "styles");
     EXPECT_EQ(Skeleton("word/settings.xml"), settings); // not salvaged: the skeleton's stays
-    EXPECT_FALSE(fs::exists(skeleton / "word/header1.xml"));
-    EXPECT_TRUE(fs::exists(salvaged / "word/header1.xml")); // not a moved part
     EXPECT_FALSE(fs::exists(salvaged / "_rels"));
     EXPECT_FALSE(fs::exists(salvaged / "[Content_Types].xml"));
+}
+
+TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
+    const std::string salvagedDocument = readFile(salvaged / "word/document.xml");
+    writeFile(salvaged / "word/header1.xml", "header");
+    fs::create_directories(salvaged / "word/fonts");
+    writeFile(salvaged / "word/fonts/font1.odttf", "font");
+    fs::create_directories(salvaged / "customXml/_rels");
+    writeFile(salvaged / "customXml/_rels/item1.xml.rels", "rels");
+    fs::create_directories(salvaged / "word/empty");
+
+    EXPECT_TRUE(Rebuild());
+    EXPECT_EQ(Skeleton("word/header1.xml"), "header");
+    EXPECT_EQ(Skeleton("word/fonts/font1.odttf"), "font");
+    EXPECT_EQ(Skeleton("customXml/_rels/item1.xml.rels"), "rels");
+    EXPECT_FALSE(fs::exists(salvaged / "word/header1.xml"));
+    // The rebuilt document is not replaced by the salvaged one.
+    EXPECT_NE(Skeleton("word/document.xml"), salvagedDocument);
+    EXPECT_EQ(readFile(salvaged / "word/document.xml"), salvagedDocument);
 }
 
 TEST_F(RebuildParts, MissingSalvagedDocumentKeepsTheSkeletonsOwn) {
