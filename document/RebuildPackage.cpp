@@ -75,10 +75,15 @@ public:
     void Put(std::string_view bytes) {
         if (m_buffer.size() + bytes.size() > kFlushBytes)
             Flush();
-        if (bytes.size() >= kFlushBytes)
-            m_file.write(bytes.data(), bytes.size());
-        else
-            m_buffer.append(bytes);
+        if (bytes.size() < kFlushBytes) {
+            try {
+                m_buffer.append(bytes);
+                return;
+            } catch (const std::bad_alloc&) {
+                Flush(); // and write these bytes directly
+            }
+        }
+        m_file.write(bytes.data(), bytes.size());
     }
     void Flush() {
         if (!m_buffer.empty())

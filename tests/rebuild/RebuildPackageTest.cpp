@@ -280,7 +280,11 @@ protected:
             return false;
         doc.ScanMarkers();
         doc.RemoveTableInnerMarkers();
-        return doc.RebuildPackage(salvaged, skeleton);
+        const bool result = doc.RebuildPackage(salvaged, skeleton);
+        if (rebuildtest::haveXmllint()) {
+            EXPECT_TRUE(rebuildtest::wellFormed(skeleton / "word/document.xml"));
+        }
+        return result;
     }
     std::string Skeleton(const char* part) { return readFile(skeleton / part); }
 
