@@ -1,7 +1,8 @@
 // DocXml::ZipFolder on a 64 MB folder of text-like parts and image files, against
 // Info-ZIP's "zip -r -8" of the same folder, timed in the same run (wall-clock time,
 // since zip runs as a child process). Both read the folder from the page cache and
-// write their archive into the same folder beside it.
+// write their archive into the same folder beside it. On a shared machine compare
+// them with --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 
 #include "document/DocXml.h"
 
@@ -25,20 +26,31 @@ namespace {
 constexpr std::size_t kTextBytes = 32u << 20;
 constexpr std::size_t kImageBytes = 32u << 20;
 
-// A private folder for the bench's files, removed at exit.
-const fs::path& workFolder() {
-    static const fs::path folder = [] {
+// A private folder for the bench's files, removed when the program ends.
+class WorkFolder {
+public:
+    WorkFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/zip-bench-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(workFolder(), ec);
-        });
-        return fs::path(pattern);
-    }();
-    return folder;
+        m_path = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const fs::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path();
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
