@@ -33,7 +33,8 @@ std::vector<ZipEntryData> unzipAll(const std::filesystem::path& archive) {
     std::unique_ptr<void, int (*)(unzFile)> zip(unzOpen64(archive.c_str()), unzClose);
     if (!zip)
         return entries;
-    for (int more = unzGoToFirstFile(zip.get()); more == UNZ_OK; more = unzGoToNextFile(zip.get())) {
+    for (int more = unzGoToFirstFile(zip.get()); more == UNZ_OK;
+         more = unzGoToNextFile(zip.get())) {
         char name[1024];
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
@@ -114,8 +115,9 @@ TEST_F(SalvageTest, CorpusPackagesUnpackLikeUnzip) {
             const bool copied = entry.compressedSize == entry.content.size();
             const auto path = outPath() / entry.name;
             ASSERT_TRUE(std::filesystem::is_regular_file(path));
-            EXPECT_TRUE(testutil::readFile(path) ==
-                        (copied ? bytes.substr(entry.dataStart, entry.compressedSize) : entry.content));
+            EXPECT_TRUE(
+                testutil::readFile(path) ==
+                (copied ? bytes.substr(entry.dataStart, entry.compressedSize) : entry.content));
         }
         EXPECT_TRUE(outOfReach == 0 || holdsPackage) << outOfReach << " entries out of reach";
         whole += outOfReach == 0;

@@ -33,6 +33,15 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// Data that deflate shrinks only to about three quarters.
+std::string base64Text(std::size_t size, unsigned seed) {
+    const std::string bytes = randomBytes(size, seed);
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[bytes[i] & 63];
+    return text;
+}
+
 std::vector<std::uint64_t> expectedOffsets(const ziptest::Package& package) {
     auto offsets = package.headerOffsets;
     offsets.push_back(package.centralOffset);
@@ -105,16 +114,17 @@ TEST_F(SalvageTest, NameIsCutAtZeroAndKeepsHighBytes) {
     auto package = ziptest::buildPackage({{std::string("cut\0tail", 8), "one", Storage::Stored},
                                           {"caf\xE9/\xFF.xml", "two", Storage::Stored}});
     EXPECT_TRUE(extract(package.bytes));
-    EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"cut", "one"},
-                                                                 {"caf\xE9/\xFF.xml", "two"}}));
+    EXPECT_EQ(outputFiles(),
+              (std::map<std::string, std::string>{{"cut", "one"}, {"caf\xE9/\xFF.xml", "two"}}));
 }
 
 // Entries written with a data descriptor, and which flag values let it count.
 struct DescriptorCase {
     const char* name;
-    std::uint16_t flags;   // the header's flag field
-    bool incompressible;   // deflated data larger than the content
-    bool used;             // the entry comes out whole; otherwise no file
+    std::uint16_t flags; // the header's flag field
+    bool incompressible; // deflated data larger than the content
+    Storage storage;
+    bool used; // the entry comes out whole; otherwise no file
 };
 
 class DescriptorTest : public SalvageTest, public ::testing::WithParamInterface<DescriptorCase> {};
@@ -122,8 +132,9 @@ class DescriptorTest : public SalvageTest, public ::testing::WithParamInterface<
 TEST_P(DescriptorTest, SizesComeFromTheSixteenBytesBeforeTheNextOffset) {
     const DescriptorCase& c = GetParam();
     const std::string content = c.incompressible ? randomBytes(3000, 7) : xmlText(30000, 7);
-    const std::vector<Entry> entries = {{"word/first.xml", content, Storage::Deflated, true},
-                                        {"word/last.xml", xmlText(700, 8), Storage::Deflated, true}};
+    const std::vector<Entry> entries = {
+        {"word/first.xml", content, c.storage, true},
+        {"word/last.xml", xmlText(700, 8), Storage::Deflated, true}};
     auto package = ziptest::buildPackage(entries);
     for (const auto offset : package.headerOffsets) {
         package.bytes[offset + 6] = static_cast<char>(c.flags & 0xFF);
@@ -144,10 +155,12 @@ TEST_P(DescriptorTest, SizesComeFromTheSixteenBytesBeforeTheNextOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Salvage, DescriptorTest,
-    ::testing::Values(DescriptorCase{"BitThree", 0x0008, false, true},
-                      DescriptorCase{"Utf8FlagAloneCounts", 0x0800, false, true},
-                      DescriptorCase{"NegativeFlagDoesNot", 0x8008, false, false},
-                      DescriptorCase{"DataThatDidNotShrinkYieldsNoFile", 0x0008, true, false}),
+    ::testing::Values(
+        DescriptorCase{"BitThree", 0x0008, false, Storage::Deflated, true},
+        DescriptorCase{"StoredEntryEqualSizes", 0x0008, false, Storage::Stored, true},
+        DescriptorCase{"Utf8FlagAloneCounts", 0x0800, false, Storage::Deflated, true},
+        DescriptorCase{"NegativeFlagDoesNot", 0x8008, false, Storage::Deflated, false},
+        DescriptorCase{"DataThatDidNotShrinkYieldsNoFile", 0x0008, true, Storage::Deflated, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SalvageTest, Zip64RecordGivesBothSizesOnlyWhenItComesFirst) {
@@ -169,14 +182,36 @@ TEST_F(SalvageTest, Zip64RecordGivesBothSizesOnlyWhenItComesFirst) {
     other += "t";
     std::string shortRecord = record;
     shortRecord[2] = 15;
-    const std::string bytes = entry("first.xml", 45, record) + entry("second.xml", 45, other + record) +
-                              entry("third.xml", 44, record) + entry("fourth.xml", 45, shortRecord) +
-                              std::string(100, 'z');
+    const std::string bytes = entry("first.xml", 45, record) +
+                              entry("second.xml", 45, other + record) +
+                              entry("third.xml", 44, record) +
+                              entry("fourth.xml", 45, shortRecord) + std::string(100, 'z');
     EXPECT_TRUE(extract(bytes));
-    EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"first.xml", text},
-                                                                 {"second.xml", ""},
-                                                                 {"third.xml", ""},
-                                                                 {"fourth.xml", ""}}));
+    EXPECT_EQ(outputFiles(),
+              (std::map<std::string, std::string>{
+                  {"first.xml", text}, {"second.xml", ""}, {"third.xml", ""}, {"fourth.xml", ""}}));
+}
+
+// The descriptor is consulted only when at least 13 bytes of the archive
+// follow the 30-byte header. Here the archive ends with the central-directory
+// signature right after the name, so the descriptor overlaps the header; both
+// layouts give sizes that would be used (compressed not above uncompressed).
+TEST_F(SalvageTest, DescriptorNeedsThirteenBytesAfterTheHeader) {
+    struct Case {
+        std::string between; // bytes between the name and the final signature
+        bool file;
+    };
+    for (const Case& c : {Case{std::string("\x02\0\0\0\x03\0\0\0", 8), true},
+                          Case{std::string("\0\0\0\xFF\0\0\0", 7), false}}) {
+        SCOPED_TRACE(c.between.size() + 5);
+        std::filesystem::remove_all(outPath());
+        std::filesystem::create_directory(outPath());
+        LocalHeader h;
+        h.flags = 8;
+        h.name = "a";
+        EXPECT_TRUE(extract(ziptest::localHeader(h) + c.between + "PK\x01\x02"));
+        EXPECT_EQ(outputFiles().size(), c.file ? 1u : 0u);
+    }
 }
 
 TEST_F(SalvageTest, Zip64DescriptorIsReadAsTwentyBytes) {
@@ -196,29 +231,52 @@ TEST_F(SalvageTest, Zip64DescriptorIsReadAsTwentyBytes) {
     EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"z64.xml", text}}));
 }
 
-// An entry of 40,000 compressed bytes whose first byte is no deflate data: the
-// first block fails, the second is read from D + 1 and the third from
-// D + 16,385; then 49,153 bytes are taken and the entry ends, so the file holds
-// what the first 32,768 bytes of the stream inflate to.
-TEST_F(SalvageTest, DataErrorRestartsOneByteAfterTheFailedBlock) {
-    const std::string text = randomBytes(60000, 11);
-    std::string base64(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        base64[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[text[i] & 63];
-    const std::string stream = ziptest::deflateRaw(base64);
+// The end test after each 16 KB block: the output counted has reached the
+// uncompressed size, so the rest of the data is not read.
+TEST_F(SalvageTest, InflationEndsOnceTheUncompressedSizeIsReached) {
+    const std::string stream = ziptest::deflateRaw(base64Text(60000, 18));
     ASSERT_GT(stream.size(), 40000u);
+    LocalHeader h;
+    h.name = "short.xml";
+    h.crc = 1;
+    h.compressedSize = static_cast<std::uint32_t>(stream.size());
+    h.uncompressedSize = 100;
+    EXPECT_TRUE(extract(ziptest::localHeader(h) + stream + "tail"));
+    EXPECT_EQ(outputFiles().at("short.xml"), ziptest::inflateRaw(stream.substr(0, 16384)));
+}
+
+// An entry whose first byte is no deflate data: the first block fails, the
+// second is read from D + 1, the third from D + 16,385, and so on; every block
+// counts 16,384 bytes taken and the restart 1 more. With 40,000 compressed bytes
+// the entry ends after the third block, having taken 49,153; so it does with
+// 49,153; with 49,154 a fourth block is read from D + 49,153. The file holds
+// what the stream's bytes that were fed inflate to. (The stream goes on past
+// the entry's data, as the last block may read beyond it.)
+struct RestartCase {
+    std::uint32_t compressedSize;
+    std::size_t streamFed;
+};
+
+class DataErrorTest : public SalvageTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(DataErrorTest, RestartsOneByteAfterTheFailedBlock) {
+    const std::string base64 = base64Text(100000, 11);
+    const std::string stream = ziptest::deflateRaw(base64);
+    ASSERT_GT(stream.size(), 65536u);
     LocalHeader h;
     h.name = "damaged.xml";
     h.crc = 1;
-    h.compressedSize = 40000;
+    h.compressedSize = GetParam().compressedSize;
     h.uncompressedSize = 1000000;
-    const std::string data = "\xFF" + stream.substr(0, 39999);
-    EXPECT_TRUE(extract(ziptest::localHeader(h) + data + std::string(100, 'z')));
-    const std::string expected = ziptest::inflateRaw(stream.substr(0, 32768));
-    ASSERT_GT(expected.size(), 30000u);
-    EXPECT_EQ(outputFiles().at("damaged.xml"), base64.substr(0, expected.size()));
+    EXPECT_TRUE(extract(ziptest::localHeader(h) + "\xFF" + stream + std::string(100, 'z')));
+    const std::string expected = ziptest::inflateRaw(stream.substr(0, GetParam().streamFed));
+    ASSERT_GT(expected.size(), GetParam().streamFed);
     EXPECT_EQ(outputFiles().at("damaged.xml"), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Salvage, DataErrorTest,
+                         ::testing::Values(RestartCase{40000, 32768}, RestartCase{49153, 32768},
+                                           RestartCase{49154, 49152}));
 
 // After a restart nothing is written until the fresh decoder's total output
 // passes what was written before, and then the bytes come from the start of
@@ -240,6 +298,63 @@ TEST_F(SalvageTest, AfterRestartWritingResumesPastTheEarlierTotal) {
     h.uncompressedSize = 1000000;
     EXPECT_TRUE(extract(ziptest::localHeader(h) + data + std::string(100, 'z')));
     EXPECT_EQ(outputFiles().at("restart.xml"), first + second.substr(0, 5) + second.substr(16384));
+}
+
+// Deflate data written bit by bit: fields least significant bit first,
+// Huffman codes most significant bit first.
+class BitWriter {
+public:
+    void bits(unsigned value, int count) {
+        for (int i = 0; i < count; ++i) {
+            m_byte |= ((value >> i) & 1u) << m_used;
+            if (++m_used == 8)
+                flush();
+        }
+    }
+    void code(unsigned value, int length) {
+        for (int i = length - 1; i >= 0; --i)
+            bits((value >> i) & 1u, 1);
+    }
+    std::string finish() {
+        if (m_used)
+            flush();
+        return m_out;
+    }
+
+private:
+    void flush() {
+        m_out.push_back(static_cast<char>(m_byte));
+        m_byte = 0;
+        m_used = 0;
+    }
+    std::string m_out;
+    unsigned m_byte = 0;
+    int m_used = 0;
+};
+
+// A call that fills its output space and then meets damage writes nothing, but
+// the fresh decoder goes on with the input that this call left.
+TEST_F(SalvageTest, FreshDecoderContinuesOnTheInputOfAFilledFailedCall) {
+    // An entry of 200 bytes (output space 200): a fixed-code block whose "a"
+    // and a copy of 199 bytes fill that space, then an invalid length code 286,
+    // then a complete stream on the next byte.
+    BitWriter w;
+    w.bits(0, 1); // not the final block
+    w.bits(1, 2); // fixed codes
+    w.code(0x30 + 'a', 8);
+    w.code(0xC0 + 3, 8); // length code 283: 195 + 5 extra bits
+    w.bits(4, 5);
+    w.code(0, 5);        // distance 1
+    w.code(0xC0 + 6, 8); // length code 286: invalid
+    std::string data = w.finish() + ziptest::deflateRaw("fresh stream");
+    data.resize(200, '\0');
+    LocalHeader h;
+    h.name = "fresh.txt";
+    h.crc = 1;
+    h.compressedSize = 200;
+    h.uncompressedSize = 5000;
+    EXPECT_TRUE(extract(ziptest::localHeader(h) + data + "tail"));
+    EXPECT_EQ(outputFiles().at("fresh.txt"), "fresh stream");
 }
 
 // An entry under 16 KB gets output space of its compressed size per call; the

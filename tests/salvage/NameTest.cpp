@@ -40,14 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"C:", ""}, NameCase{"/", ""}, NameCase{".", ""}));
 
 TEST_F(SalvageTest, HostileNamesLandBelowTheOutputFolder) {
-    const auto package = ziptest::buildPackage({{"../up.txt", "1", Storage::Stored},
-                                                {"../../../../../../tmp/abs.txt", "2", Storage::Stored},
-                                                {"/rooted.txt", "3", Storage::Stored},
-                                                {"\\back\\slash.txt", "4", Storage::Stored},
-                                                {"C:\\drive.txt", "5", Storage::Stored},
-                                                {"a/../../b.txt", "6", Storage::Stored},
-                                                {"..", "7", Storage::Stored},
-                                                {"word/", "8", Storage::Stored}});
+    const auto package =
+        ziptest::buildPackage({{"../up.txt", "1", Storage::Stored},
+                               {"../../../../../../tmp/abs.txt", "2", Storage::Stored},
+                               {"/rooted.txt", "3", Storage::Stored},
+                               {"\\back\\slash.txt", "4", Storage::Stored},
+                               {"C:\\drive.txt", "5", Storage::Stored},
+                               {"a/../../b.txt", "6", Storage::Stored},
+                               {"..", "7", Storage::Stored},
+                               {"word/", "8", Storage::Stored}});
     EXPECT_TRUE(extract(package.bytes));
     EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"up.txt", "1"},
                                                                  {"tmp/abs.txt", "2"},

@@ -26,16 +26,16 @@ ReferenceRun referenceWalk(std::string_view file, std::size_t stopAfter) {
     ReferenceRun run;
     bool running = true;
     auto send = [&](unsigned message, std::uint64_t wParam, std::int64_t lParam) {
-        run.messages.push_back({message, static_cast<std::uintptr_t>(wParam),
-                                static_cast<std::intptr_t>(lParam)});
+        run.messages.push_back(
+            {message, static_cast<std::uintptr_t>(wParam), static_cast<std::intptr_t>(lParam)});
         if (run.messages.size() == stopAfter)
             running = false;
     };
     const std::uint64_t L = file.size();
     auto report = [&](std::uint64_t A) {
         send(WM_PROGRESS_SETPOS,
-             static_cast<std::uint32_t>(
-                 static_cast<std::uint64_t>(static_cast<double>(A) / static_cast<double>(L) * 1000.0)),
+             static_cast<std::uint32_t>(static_cast<std::uint64_t>(
+                 static_cast<double>(A) / static_cast<double>(L) * 1000.0)),
              0);
     };
 

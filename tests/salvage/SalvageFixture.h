@@ -17,7 +17,9 @@
 
 namespace testutil {
 inline void PrintTo(const ProgressMessage& m, std::ostream* os) {
-    *os << (m.message == WM_PROGRESS_SETRANGE ? "SETRANGE(" : m.message == WM_PROGRESS_SETPOS ? "SETPOS(" : "?(")
+    *os << (m.message == WM_PROGRESS_SETRANGE ? "SETRANGE("
+            : m.message == WM_PROGRESS_SETPOS ? "SETPOS("
+                                              : "?(")
         << m.wParam << ", " << m.lParam << ")";
 }
 } // namespace testutil

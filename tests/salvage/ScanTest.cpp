@@ -19,7 +19,9 @@ const std::string kCentral("PK\x01\x02", 4);
 const std::string kLocal("PK\x03\x04", 4);
 
 // `size` bytes with no signature in them.
-std::string filler(std::size_t size) { return std::string(size, 'x'); }
+std::string filler(std::size_t size) {
+    return std::string(size, 'x');
+}
 
 void place(std::string& bytes, std::size_t at, std::string_view what) {
     bytes.replace(at, what.size(), what);
@@ -94,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An invalid header near the end of a block moves the search 30 bytes
         // past the block's limit; the next block starts on it again, and the
         // last block records it without any test.
-        EdgeCase{"InvalidHeaderMetAgainInLastBlock", MB + 10, {{1048520, invalidHeader()}},
-                 {1048520}},
-        EdgeCase{"InvalidHeaderMetAgainInFullBlock", 2 * MB + 100, {{1048520, invalidHeader()}},
-                 {}},
+        EdgeCase{
+            "InvalidHeaderMetAgainInLastBlock", MB + 10, {{1048520, invalidHeader()}}, {1048520}},
+        EdgeCase{
+            "InvalidHeaderMetAgainInFullBlock", 2 * MB + 100, {{1048520, invalidHeader()}}, {}},
         // A zero-size header at block position 1,048,530 is recorded twice.
         EdgeCase{"ZeroSizeHeaderRecordedTwice",
                  2 * MB + 100,
@@ -118,6 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                  3 * MB,
                  {{500, kCentral}, {1000, storedHeader("late.txt", 0)}, {2 * MB, kCentral}},
                  {500}},
+        // A central-directory signature met on a multiple of 10,000 has that
+        // position reported twice: on the step onto it and after its test.
+        EdgeCase{"CentralDirectoryOnReportPosition", 2 * MB, {{30000, kCentral}}, {30000}},
+        EdgeCase{"LastBlockCentralDirectoryOnReportPosition", 25000, {{20000, kCentral}}, {20000}},
+        // The last four bytes of the last block are tested.
+        EdgeCase{"LastBlockLastPosition", 5000, {{4996, kCentral}}, {4996}},
+        EdgeCase{"LastBlockLocalHeaderAtTheEnd", 5000, {{4996, kLocal}}, {4996}},
         EdgeCase{"CentralDirectoryEndsLastBlock",
                  5000,
                  {{100, kLocal}, {200, kCentral}, {300, kLocal}},
@@ -166,7 +175,8 @@ TEST_P(FullBlockHeaderTest, AcceptsOnlyHeadersThatPassTheSignedTests) {
     std::string bytes = filler(MB + 5000);
     place(bytes, 100, header + std::string(c.nameLength < 2000 ? c.nameLength : 0, 'n'));
     expectReference(bytes);
-    EXPECT_EQ(zip.offsets(), c.recorded ? std::vector<std::uint64_t>{100} : std::vector<std::uint64_t>{});
+    EXPECT_EQ(zip.offsets(),
+              c.recorded ? std::vector<std::uint64_t>{100} : std::vector<std::uint64_t>{});
     // A recorded 1,024-byte name is passed over by the extraction.
     EXPECT_TRUE(outputFiles().empty());
 }
@@ -196,8 +206,9 @@ TEST_F(ScanTest, LastBlockRecordsEverySignatureAndMovesFourBytesOn) {
 TEST_F(ScanTest, EmptyArchiveSendsOnlyTheFrame) {
     EXPECT_TRUE(extract(""));
     EXPECT_EQ(progress.messages,
-              (std::vector<testutil::ProgressMessage>{
-                  {WM_PROGRESS_SETRANGE, 0, 1000}, {WM_PROGRESS_SETPOS, 0, 0}, {WM_PROGRESS_SETPOS, 1000, 0}}));
+              (std::vector<testutil::ProgressMessage>{{WM_PROGRESS_SETRANGE, 0, 1000},
+                                                      {WM_PROGRESS_SETPOS, 0, 0},
+                                                      {WM_PROGRESS_SETPOS, 1000, 0}}));
 }
 
 TEST_F(ScanTest, ArchiveThatCannotBeOpenedFailsBeforeAnyMessage) {
@@ -240,8 +251,9 @@ TEST_F(ScanTest, StopBeforeTheCallSendsOnlyTheFrame) {
     GetApp().m_bProcessRunning = 0;
     EXPECT_TRUE(extract(bytes));
     EXPECT_EQ(progress.messages,
-              (std::vector<testutil::ProgressMessage>{
-                  {WM_PROGRESS_SETRANGE, 0, 1000}, {WM_PROGRESS_SETPOS, 0, 0}, {WM_PROGRESS_SETPOS, 1000, 0}}));
+              (std::vector<testutil::ProgressMessage>{{WM_PROGRESS_SETRANGE, 0, 1000},
+                                                      {WM_PROGRESS_SETPOS, 0, 0},
+                                                      {WM_PROGRESS_SETPOS, 1000, 0}}));
     EXPECT_TRUE(outputFiles().empty());
 }
 
@@ -285,6 +297,13 @@ protected:
             if (at + header.size() <= size)
                 place(bytes, at, header);
         }
+        // Signatures where a report falls, and at the very end.
+        for (int i = 0; i < 20; ++i) {
+            const std::size_t at = (rng() % (size / 10000 + 1)) * 10000;
+            if (at + 4 <= size)
+                place(bytes, at, rng() % 2 ? kLocal : kCentral);
+        }
+        place(bytes, size - 4, rng() % 2 ? kLocal : kCentral);
         return bytes;
     }
 };
@@ -308,5 +327,6 @@ TEST_P(FastSearchTest, MatchesThePlainWalkAlsoWhenStopped) {
 INSTANTIATE_TEST_SUITE_P(Salvage, FastSearchTest,
                          ::testing::Values(RandomCase{1, 70000}, RandomCase{2, 900000},
                                            RandomCase{3, MB + 10}, RandomCase{4, 2 * MB},
-                                           RandomCase{5, 2 * MB + 777}, RandomCase{6, 3 * MB + 12345},
-                                           RandomCase{7, 5 * MB + 3}, RandomCase{8, 4 * MB - 1}));
+                                           RandomCase{5, 2 * MB + 777},
+                                           RandomCase{6, 3 * MB + 12345}, RandomCase{7, 5 * MB + 3},
+                                           RandomCase{8, 4 * MB - 1}));

@@ -122,8 +122,8 @@ Package buildPackage(const std::vector<Entry>& entries) {
     Package package;
     std::string central;
     for (const Entry& entry : entries) {
-        const std::string data = entry.storage == Storage::Deflated ? deflateRaw(entry.content)
-                                                                    : entry.content;
+        const std::string data =
+            entry.storage == Storage::Deflated ? deflateRaw(entry.content) : entry.content;
         LocalHeader h;
         h.name = entry.name;
         h.method = entry.storage == Storage::Deflated ? 8 : 0;

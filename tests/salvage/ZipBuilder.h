@@ -52,7 +52,7 @@ struct Entry {
 struct Package {
     std::string bytes;
     std::vector<std::uint64_t> headerOffsets; // one per entry
-    std::uint64_t centralOffset = 0;           // the first central-directory header
+    std::uint64_t centralOffset = 0;          // the first central-directory header
 };
 
 // A well-formed package: each entry's local header and data in order, then the
