@@ -54,6 +54,36 @@ private:
     bool m_live = false;
 };
 
+// Collects the entry's output and hands it to the file in large writes: the
+// decoder drains 16 KB at a time, which would cost one system call each.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(platform::File& file) : m_file(file) { m_bytes.reserve(kCapacity); }
+    ~OutputBuffer() { flush(); }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // False once a write to the file has failed.
+    bool write(const unsigned char* data, std::size_t count) {
+        if (m_bytes.size() + count > kCapacity && !flush())
+            return false;
+        m_bytes.insert(m_bytes.end(), data, data + count);
+        return true;
+    }
+    bool flush() {
+        const bool ok = m_ok && m_file.write(m_bytes.data(), m_bytes.size()) == m_bytes.size();
+        m_bytes.clear();
+        m_ok = ok;
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256 * 1024;
+    platform::File& m_file;
+    std::vector<unsigned char> m_bytes;
+    bool m_ok = true;
+};
+
 } // namespace
 
 // Inflates `compressedSize` bytes from the current position into `out`.
@@ -75,6 +105,7 @@ void Zip::InflateData(platform::File& out, std::uint64_t compressedSize,
 
     std::vector<unsigned char> input(kInflateBlock);
     std::vector<unsigned char> output(kInflateBlock);
+    OutputBuffer sink(out);
     RawDecoder decoder;
     if (!decoder.start())
         return;
@@ -115,7 +146,7 @@ void Zip::InflateData(platform::File& out, std::uint64_t compressedSize,
                     // The gain never exceeds what this call put into the block.
                     const std::size_t count = static_cast<std::size_t>(
                         std::min<uLong>(zs.total_out - written, outputSpace - zs.avail_out));
-                    if (out.write(output.data(), count) != count)
+                    if (!sink.write(output.data(), count))
                         ended = true;
                     produced += outputSpace - zs.avail_out;
                     written = zs.total_out;
