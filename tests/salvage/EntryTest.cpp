@@ -126,6 +126,9 @@ struct DescriptorCase {
     Storage storage;
     bool used; // the entry comes out whole; otherwise no file
 };
+void PrintTo(const DescriptorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DescriptorTest : public SalvageTest, public ::testing::WithParamInterface<DescriptorCase> {};
 
@@ -256,6 +259,9 @@ struct RestartCase {
     std::uint32_t compressedSize;
     std::size_t streamFed;
 };
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << c.compressedSize << " compressed bytes";
+}
 
 class DataErrorTest : public SalvageTest, public ::testing::WithParamInterface<RestartCase> {};
 

@@ -14,6 +14,9 @@ struct NameCase {
     std::string name;
     std::string path; // relative path below the output folder; empty: passed over
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
 
 class EntryNameTest : public ::testing::TestWithParam<NameCase> {};
 

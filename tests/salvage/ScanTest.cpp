@@ -62,6 +62,9 @@ struct EdgeCase {
     std::vector<std::pair<std::size_t, std::string>> probes;
     std::vector<std::uint64_t> offsets;
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlockEdgeTest : public ScanTest, public ::testing::WithParamInterface<EdgeCase> {};
 
@@ -160,6 +163,9 @@ struct HeaderCase {
     std::uint16_t version, flags, nameLength, extraLength;
     bool recorded;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullBlockHeaderTest : public ScanTest, public ::testing::WithParamInterface<HeaderCase> {};
 
@@ -264,6 +270,9 @@ struct RandomCase {
     unsigned seed;
     std::size_t size;
 };
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << ", " << c.size << " bytes";
+}
 
 class FastSearchTest : public ScanTest, public ::testing::WithParamInterface<RandomCase> {
 protected:
