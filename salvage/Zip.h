@@ -20,11 +20,11 @@ public:
     Zip& operator=(const Zip&) = delete;
 
     // Salvages the archive at `archivePath` into `outputFolder`, an existing
-    // folder ending with "/"; every entry lands below it. Returns false (the
-    // Win32 FALSE) when the archive cannot be opened or the 1 MB block buffer
-    // cannot be had, before any progress message; true in every other case,
-    // also when nothing was found, when entries could not be written and after
-    // a stop (the running flag of the application object cleared). Sends
+    // folder ending with "/"; every entry lands below it. Returns false when
+    // the archive cannot be opened or the 1 MB block buffer cannot be had,
+    // before any progress message; true in every other case, also when nothing
+    // was found, when entries could not be written and after a stop (the
+    // running flag of the application object cleared). Sends
     // WM_PROGRESS_SETRANGE (0, 1000), the scan positions, 0, one position per
     // recorded offset, and 1000 to m_hProgressWnd. Never throws.
     bool Extract(const std::filesystem::path& archivePath,
