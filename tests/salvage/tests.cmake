@@ -1,0 +1,9 @@
+qdr_add_test(salvage_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ZipBuilder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReferenceWalk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScanTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EntryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NameTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CorpusTest.cpp
+  LIBS salvage ZLIB::ZLIB PkgConfig::MINIZIP)
