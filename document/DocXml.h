@@ -19,6 +19,7 @@
 #include "document/RunProps.h"
 #include "platform/File.h"
 #include "platform/ProgressTarget.h"
+#include "platform/ZipWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,22 @@ public:
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    // ---- Package rebuild and zipping (RebuildPackage.cpp, ZipFolder.cpp) ----
+    // Writes skeletonFolder/word/document.xml anew from the skeleton's head and the
+    // top-level paragraphs and tables of the open document, then moves the salvaged
+    // package parts over the skeleton's and empties m_markers. False when the
+    // skeleton's document cannot be read or rewritten.
+    bool RebuildPackage(const std::filesystem::path& salvagedFolder,
+                        const std::filesystem::path& skeletonFolder);
+    // Packs every file below folder into a new archive at zipPath, one entry per file
+    // under its relative name. Returns 1 in every case.
+    static int ZipFolder(const std::filesystem::path& zipPath,
+                         const std::filesystem::path& folder);
+    // Adds every file below fullPath under relativeName + "/" + its relative path.
+    static int ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
+                            const std::filesystem::path& fullPath);
+    // ---- end of package rebuild and zipping ----
 
     platform::File m_file;
     int m_nRow = 0;  // rows of the table being parsed

@@ -1,0 +1,324 @@
+// The w:document start tag is read only as far as its attributes go: name, "=",
+// a quoted value. Only attributes whose names and values are safe to copy into
+// another start tag are taken over, so the head stays well-formed whatever bytes
+// the salvaged document holds.
+
+#include "document/RebuildScan.h"
+
+#include "document/TagScan.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace docxml {
+namespace {
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value; // without its quotes
+    char quote = '"';
+};
+
+struct StartTag {
+    std::size_t close = 0; // position of the tag's ">" (or of "/" in "/>")
+    std::vector<Attribute> attributes;
+};
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ':';
+}
+
+// Reads the start tag whose "<" is at `at`. Nothing when it is cut off or does not
+// follow the name="value" form.
+std::optional<StartTag> ReadStartTag(std::string_view doc, std::size_t at) {
+    std::size_t i = at + 1;
+    while (i < doc.size() && IsNameChar(doc[i]))
+        ++i;
+    StartTag tag;
+    for (;;) {
+        const std::size_t before = i;
+        while (i < doc.size() && IsXmlSpace(doc[i]))
+            ++i;
+        if (i >= doc.size())
+            return std::nullopt;
+        if (doc[i] == '>' || (doc[i] == '/' && i + 1 < doc.size() && doc[i + 1] == '>')) {
+            tag.close = i;
+            return tag;
+        }
+        if (i == before) // attributes are separated by white space
+            return std::nullopt;
+        const std::size_t nameStart = i;
+        while (i < doc.size() && IsNameChar(doc[i]))
+            ++i;
+        if (i == nameStart)
+            return std::nullopt;
+        Attribute attribute;
+        attribute.name = doc.substr(nameStart, i - nameStart);
+        while (i < doc.size() && IsXmlSpace(doc[i]))
+            ++i;
+        if (i >= doc.size() || doc[i] != '=')
+            return std::nullopt;
+        ++i;
+        while (i < doc.size() && IsXmlSpace(doc[i]))
+            ++i;
+        if (i >= doc.size() || (doc[i] != '"' && doc[i] != '\''))
+            return std::nullopt;
+        attribute.quote = doc[i];
+        const std::size_t valueStart = ++i;
+        const void* end = std::memchr(doc.data() + i, attribute.quote, doc.size() - i);
+        if (!end)
+            return std::nullopt;
+        i = static_cast<std::size_t>(static_cast<const char*>(end) - doc.data());
+        attribute.value = doc.substr(valueStart, i - valueStart);
+        ++i;
+        tag.attributes.push_back(attribute);
+    }
+}
+
+// The first w:document start tag in doc.
+std::optional<StartTag> FindDocumentTag(std::string_view doc) {
+    constexpr std::string_view kOpen = "<w:document";
+    for (std::size_t at = doc.find(kOpen); at != std::string_view::npos;
+         at = doc.find(kOpen, at + 1)) {
+        const std::size_t next = at + kOpen.size();
+        if (next < doc.size() && (IsXmlSpace(doc[next]) || doc[next] == '>' || doc[next] == '/'))
+            return ReadStartTag(doc, at);
+    }
+    return std::nullopt;
+}
+
+// A value copied as it stands: printable ASCII without markup or references.
+bool SafeValue(std::string_view value) {
+    for (char c : value)
+        if (c < 0x20 || c > 0x7e || c == '<' || c == '&')
+            return false;
+    return true;
+}
+
+// A prefix that may be declared: an ASCII name without ":" that is not reserved.
+bool SafePrefix(std::string_view prefix) {
+    if (prefix.empty() || prefix.find(':') != std::string_view::npos ||
+        !((prefix[0] >= 'a' && prefix[0] <= 'z') || (prefix[0] >= 'A' && prefix[0] <= 'Z') ||
+          prefix[0] == '_'))
+        return false;
+    for (char c : prefix)
+        if (!IsNameChar(c))
+            return false;
+    if (prefix.size() >= 3) {
+        const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+        if (lower(prefix[0]) == 'x' && lower(prefix[1]) == 'm' && lower(prefix[2]) == 'l')
+            return false;
+    }
+    return true;
+}
+
+// "xmlns" declares the prefix "" (the default namespace), "xmlns:p" the prefix p.
+std::optional<std::string_view> DeclaredPrefix(std::string_view name) {
+    if (name == "xmlns")
+        return std::string_view{};
+    if (name.size() > 6 && name.substr(0, 6) == "xmlns:")
+        return name.substr(6);
+    return std::nullopt;
+}
+
+struct Declaration {
+    std::string prefix;
+    std::string uri;
+};
+
+const Declaration* Find(const std::vector<Declaration>& list, std::string_view prefix) {
+    for (const Declaration& d : list)
+        if (d.prefix == prefix)
+            return &d;
+    return nullptr;
+}
+
+// The namespace that an attribute's prefix is bound to, when it is bound.
+const Declaration* PrefixOf(const std::vector<Declaration>& list, std::string_view name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? nullptr : Find(list, name.substr(0, colon));
+}
+
+bool IsIgnorable(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    return colon != std::string_view::npos && name.substr(colon + 1) == "Ignorable";
+}
+
+constexpr std::string_view kMarkupCompatibility =
+    "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// Declared when the salvaged document's start tag is not there to say what it uses.
+constexpr Attribute kCommonDeclarations[] = {
+    {"xmlns:mc", kMarkupCompatibility},
+    {"xmlns:wpc", "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas"},
+    {"xmlns:cx", "http://schemas.microsoft.com/office/drawing/2014/chartex"},
+    {"xmlns:aink", "http://schemas.microsoft.com/office/drawing/2016/ink"},
+    {"xmlns:am3d", "http://schemas.microsoft.com/office/drawing/2017/model3d"},
+    {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"xmlns:a14", "http://schemas.microsoft.com/office/drawing/2010/main"},
+    {"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"xmlns:oel", "http://schemas.microsoft.com/office/2019/extlst"},
+    {"xmlns:w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+    {"xmlns:w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
+    {"xmlns:w16cex", "http://schemas.microsoft.com/office/word/2018/wordml/cex"},
+    {"xmlns:w16cid", "http://schemas.microsoft.com/office/word/2016/wordml/cid"},
+    {"xmlns:w16", "http://schemas.microsoft.com/office/word/2018/wordml"},
+    {"xmlns:w16du", "http://schemas.microsoft.com/office/word/2023/wordml/word16du"},
+    {"xmlns:w16sdtdh", "http://schemas.microsoft.com/office/word/2020/wordml/sdtdatahash"},
+    {"xmlns:w16se", "http://schemas.microsoft.com/office/word/2015/wordml/symex"},
+    {"xmlns:wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+    {"xmlns:wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
+    {"xmlns:wpi", "http://schemas.microsoft.com/office/word/2010/wordprocessingInk"},
+    {"xmlns:wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+    {"mc:Ignorable", "w14 w15 w16se w16cid w16 w16cex w16sdtdh w16du wp14"},
+};
+
+} // namespace
+
+std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view salvaged) {
+    const std::optional<StartTag> headTag = FindDocumentTag(head);
+    if (!headTag)
+        return std::string(head);
+
+    std::vector<Declaration> declared;
+    std::vector<std::string_view> ignorableUris; // namespaces of the head's Ignorable attributes
+    for (const Attribute& a : headTag->attributes)
+        if (const auto prefix = DeclaredPrefix(a.name))
+            declared.push_back({std::string(*prefix), std::string(a.value)});
+    for (const Attribute& a : headTag->attributes)
+        if (IsIgnorable(a.name))
+            if (const Declaration* d = PrefixOf(declared, a.name))
+                ignorableUris.push_back(d->uri);
+
+    std::vector<Attribute> source;
+    if (const std::optional<StartTag> own = FindDocumentTag(salvaged))
+        source = own->attributes;
+    else
+        source.assign(std::begin(kCommonDeclarations), std::end(kCommonDeclarations));
+
+    std::string added;
+    const auto add = [&](const Attribute& a) {
+        added += ' ';
+        added += a.name;
+        added += '=';
+        added += a.quote;
+        added += a.value;
+        added += a.quote;
+    };
+    for (const Attribute& a : source) {
+        const auto prefix = DeclaredPrefix(a.name);
+        if (!prefix || !SafeValue(a.value) || Find(declared, *prefix))
+            continue;
+        if (!prefix->empty() && (!SafePrefix(*prefix) || a.value.empty()))
+            continue;
+        declared.push_back({std::string(*prefix), std::string(a.value)});
+        add(a);
+    }
+    for (const Attribute& a : source) {
+        if (!IsIgnorable(a.name) || !SafeValue(a.value))
+            continue;
+        const Declaration* d = PrefixOf(declared, a.name);
+        if (!d || d->uri.empty())
+            continue;
+        bool present = false;
+        for (std::string_view uri : ignorableUris)
+            present = present || uri == d->uri;
+        if (present)
+            continue;
+        ignorableUris.push_back(d->uri);
+        add(a);
+    }
+
+    std::string result;
+    result.reserve(head.size() + added.size());
+    result.append(head.substr(0, headTag->close));
+    result.append(added);
+    result.append(head.substr(headTag->close));
+    return result;
+}
+
+std::size_t MatchingTableEnd(std::string_view doc, std::size_t start) {
+    std::size_t depth = 0;
+    for (std::size_t i = start; i < doc.size();) {
+        const void* lt = std::memchr(doc.data() + i, '<', doc.size() - i);
+        if (!lt)
+            break;
+        i = static_cast<std::size_t>(static_cast<const char*>(lt) - doc.data());
+        if (At(doc, i, "<w:tbl>")) {
+            ++depth;
+        } else if (At(doc, i, "</w:tbl>")) {
+            if (depth <= 1)
+                return depth == 1 ? i : std::string_view::npos;
+            --depth;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+bool IsWholeParagraph(std::string_view doc, std::size_t from, std::size_t to) {
+    if (from > to || to > doc.size())
+        return false;
+    const std::string_view range = doc.substr(0, to);
+    // Skips past the end of a construct; false when the range ends before it.
+    const auto skipPast = [&](std::size_t& i, std::string_view end) {
+        const std::size_t at = range.find(end, i);
+        if (at == std::string_view::npos)
+            return false;
+        i = at + end.size();
+        return true;
+    };
+    std::vector<std::string_view> open; // names of the elements open at i
+    for (std::size_t i = from; i < to;) {
+        const void* lt = std::memchr(range.data() + i, '<', to - i);
+        if (!lt)
+            break;
+        i = static_cast<std::size_t>(static_cast<const char*>(lt) - range.data());
+        if (At(range, i, "<!--")) {
+            if (!skipPast(i, "-->"))
+                return false;
+        } else if (At(range, i, "<![CDATA[")) {
+            if (!skipPast(i, "]]>"))
+                return false;
+        } else if (At(range, i, "<?")) {
+            if (!skipPast(i, "?>"))
+                return false;
+        } else if (At(range, i, "</")) {
+            std::size_t j = i + 2;
+            while (j < to && IsNameChar(range[j]))
+                ++j;
+            const std::string_view name = range.substr(i + 2, j - i - 2);
+            while (j < to && IsXmlSpace(range[j]))
+                ++j;
+            if (j >= to || range[j] != '>' || open.empty() || open.back() != name)
+                return false;
+            open.pop_back();
+            i = j + 1;
+        } else {
+            std::size_t j = i + 1;
+            while (j < to && IsNameChar(range[j]))
+                ++j;
+            const std::string_view name = range.substr(i + 1, j - i - 1);
+            if (name.empty())
+                return false;
+            // To the tag's ">", passing over quoted attribute values.
+            char quote = 0;
+            for (; j < to && (quote || range[j] != '>'); ++j)
+                if (quote ? range[j] == quote : (range[j] == '"' || range[j] == '\''))
+                    quote = quote ? 0 : range[j];
+            if (j >= to)
+                return false;
+            if (range[j - 1] != '/') {
+                if (open.size() >= kMaxCopyDepth)
+                    return false;
+                open.push_back(name);
+            }
+            i = j + 1;
+        }
+    }
+    return open.size() == 1 && open.front() == "w:p";
+}
+
+} // namespace docxml

@@ -1,0 +1,71 @@
+// Packing a folder tree into one archive: a depth-first walk in name order with one
+// entry per file, stored under its path relative to the packed folder ("/" between
+// levels). Folders give no entries of their own, so an empty folder leaves no trace.
+// Symbolic links and special files are passed over: a link could lead out of the
+// folder or round in a circle, and a pipe or device has no bytes to pack.
+
+#include "document/DocXml.h"
+
+#include "platform/Folders.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { Folder, File, Other };
+
+Kind KindOf(const platform::FolderEntry& entry) {
+    if (entry.isSymlink)
+        return Kind::Other;
+    if (entry.isFolder)
+        return Kind::Folder;
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(entry.path, ec)) ? Kind::File : Kind::Other;
+}
+
+} // namespace
+
+int DocXml::ZipFolder(const fs::path& zipPath, const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return 1; // nothing to pack, and no archive file
+    platform::ZipArchiveHandle archive = platform::CreateZipArchive(zipPath);
+    for (const platform::FolderEntry& entry : platform::listFolder(folder)) {
+        const std::string name = entry.path.filename().native();
+        switch (KindOf(entry)) {
+        case Kind::Folder:
+            ZipSubfolder(archive.get(), name, entry.path);
+            break;
+        case Kind::File:
+            platform::AddFileToZipArchive(name, entry.path, archive.get());
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+    platform::CloseZipArchive(std::move(archive));
+    return 1;
+}
+
+int DocXml::ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
+                         const fs::path& fullPath) {
+    // No name below this one could be stored; this also bounds the depth of the walk.
+    if (relativeName.size() >= platform::kZipMaxNameBytes)
+        return 0;
+    for (const platform::FolderEntry& entry : platform::listFolder(fullPath)) {
+        const std::string storedName = relativeName + "/" + entry.path.filename().native();
+        switch (KindOf(entry)) {
+        case Kind::Folder:
+            ZipSubfolder(archive, storedName, entry.path);
+            break;
+        case Kind::File:
+            platform::AddFileToZipArchive(storedName, entry.path, archive);
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+// Every real document of the corpus through the Advanced path: unpacked (with
+// minizip, in place of the salvage), scanned, trimmed, rebuilt into the skeleton and
+// zipped. The package must read back, its main document must be well-formed, and it
+// must hold every top-level paragraph of the document.
+
+#include "app/App.h"
+#include "document/DocXml.h"
+#include "tests/common/TempDir.h"
+#include "tests/platform/ZipInspect.h"
+#include "tests/rebuild/PackageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> CorpusDocuments() {
+    std::vector<fs::path> files;
+    if (const auto dir = testutil::corpusDir()) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".docx" || ext == ".dotx")
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// True when the start tag at `at` ends in "/>".
+bool SelfClosing(std::string_view bytes, std::size_t at) {
+    char quote = 0;
+    for (std::size_t j = at; j < bytes.size(); ++j) {
+        if (quote) {
+            quote = bytes[j] == quote ? 0 : quote;
+        } else if (bytes[j] == '"' || bytes[j] == '\'') {
+            quote = bytes[j];
+        } else if (bytes[j] == '>') {
+            return bytes[j - 1] == '/';
+        }
+    }
+    return false;
+}
+
+TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
+    const std::vector<fs::path> files = CorpusDocuments();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    const bool xmllint = rebuildtest::haveXmllint();
+    GetApp().m_bProcessRunning = 1;
+    int rebuilt = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        testutil::TempDir dir;
+        const fs::path salvaged = dir.path() / file.filename();
+        const fs::path skeleton = dir.path() / "Sample Dotx";
+        if (!rebuildtest::unpackArchive(file, salvaged) ||
+            !fs::exists(salvaged / "word/document.xml"))
+            continue; // not a readable package: nothing to rebuild from
+        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
+
+        DocXml doc;
+        ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        // The top-level paragraphs: a paragraph start directly followed by its end.
+        // (A self-closing paragraph followed by an end is no paragraph of its own.)
+        std::vector<std::string> paragraphs;
+        const std::string_view bytes = doc.Bytes();
+        for (std::size_t i = 0; i + 1 < doc.m_markers.size(); ++i)
+            if (doc.m_markers[i].m_strName == "ParaStart" &&
+                doc.m_markers[i + 1].m_strName == "ParaEnd" &&
+                !SelfClosing(bytes, static_cast<std::size_t>(doc.m_markers[i].m_nPos))) {
+                const auto from = static_cast<std::size_t>(doc.m_markers[i].m_nPos);
+                const auto to = static_cast<std::size_t>(doc.m_markers[i + 1].m_nPos) + 12;
+                paragraphs.emplace_back(bytes.substr(from, to - from));
+            }
+        EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+        const fs::path archive = dir.path() / "RepFile.Dotx";
+        EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
+
+        const auto entries = ziptest::readEntries(archive);
+        ASSERT_TRUE(entries.has_value());
+        EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
+        const std::string* document = nullptr;
+        for (const auto& entry : *entries)
+            if (entry.name == "word/document.xml")
+                document = &entry.bytes;
+        ASSERT_NE(document, nullptr);
+        for (const std::string& paragraph : paragraphs)
+            EXPECT_NE(document->find(paragraph), std::string::npos) << paragraph.substr(0, 200);
+        if (xmllint) {
+            testutil::writeFile(dir.path() / "document.xml", *document);
+            EXPECT_TRUE(rebuildtest::wellFormed(dir.path() / "document.xml"));
+        }
+        ++rebuilt;
+    }
+    EXPECT_GT(rebuilt, 0);
+}
+
+} // namespace

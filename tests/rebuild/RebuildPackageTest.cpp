@@ -1,0 +1,422 @@
+#include "app/App.h"
+#include "document/DocXml.h"
+#include "document/PackageParts.h"
+#include "document/RebuildScan.h"
+#include "tests/common/TempDir.h"
+#include "tests/platform/ZipInspect.h"
+#include "tests/rebuild/PackageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testutil::readFile;
+using testutil::TempDir;
+using testutil::writeFile;
+
+namespace {
+
+constexpr std::string_view kMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr std::string_view kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
+
+// The start of a salvaged document whose body uses w14, which the skeleton's head
+// does not declare.
+std::string SalvagedStart() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+           "<w:document xmlns:mc=\"" +
+           std::string(kMc) + "\" xmlns:w=\"" + std::string(kW) + "\" xmlns:w14=\"" +
+           std::string(kW14) + "\" mc:Ignorable=\"w14\"><w:body>";
+}
+constexpr std::string_view kSalvagedEnd = "<w:sectPr/></w:body></w:document>";
+
+// What the rebuild adds to the skeleton's start tag for SalvagedStart().
+std::string AddedDeclarations() {
+    return " xmlns:mc=\"" + std::string(kMc) + "\" xmlns:w14=\"" + std::string(kW14) +
+           "\" mc:Ignorable=\"w14\"";
+}
+
+// A paragraph as the rebuild writes it: its end tag afresh, with a blank before it.
+std::string Copied(std::string_view paragraph) {
+    return std::string(paragraph.substr(0, paragraph.size() - 6)) + " </w:p>";
+}
+
+const std::string P1 =
+    "<w:p w:rsidR=\"00A10001\" w14:paraId=\"1A2B3C4D\"><w:r><w:t>One</w:t></w:r></w:p>";
+const std::string P2 = "<w:p w:rsidR=\"00A10002\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+                       "<w:r><w:t xml:space=\"preserve\">Two </w:t></w:r></w:p>";
+const std::string T1 = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tr>"
+                       "<w:tc><w:p w:rsidR=\"00A20001\"><w:r><w:t>Cell</w:t></w:r></w:p></w:tc>"
+                       "</w:tr></w:tbl>";
+const std::string T2 = "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"00A20002\"/></w:tc></w:tr></w:tbl>";
+// A table whose first cell holds a table followed by a paragraph.
+const std::string TN_Head =
+    "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p w:rsidR=\"00B10001\"><w:r><w:t>Inner</w:t>"
+    "</w:r></w:p></w:tc></w:tr></w:tbl><w:p w:rsidR=\"00B10002\"><w:r><w:t>After inner</w:t>"
+    "</w:r></w:p></w:tc>";
+const std::string TN = TN_Head + "</w:tr><w:tr><w:tc><w:p w:rsidR=\"00B10003\"/></w:tc></w:tr>"
+                                 "</w:tbl>";
+
+// A paragraph whose text box ends in a self-closing paragraph: that paragraph's start
+// is directly followed by the outer paragraph's end.
+const std::string PBoxInner = "<w:p w:rsidR=\"00D10002\"><w:r><w:t>Box</w:t></w:r></w:p>";
+const std::string PBox = "<w:p w:rsidR=\"00D10001\"><w:r><w:pict><v:textbox><w:txbxContent>" +
+                         PBoxInner +
+                         "<w:p w:rsidR=\"00D10003\"/></w:txbxContent></v:textbox></w:pict></w:r>"
+                         "</w:p>";
+
+struct BodyCase {
+    const char* name;
+    std::string body;     // the salvaged document's body content
+    bool cut;             // the salvaged document ends with the body content
+    std::string expected; // the rebuilt body content
+};
+
+std::vector<BodyCase> BodyCases() {
+    return {
+        {"NoMarkers", "", false, ""},
+        {"ParagraphTableParagraph", P1 + T1 + P2, false, Copied(P1) + T1 + Copied(P2)},
+        {"SelfClosingParagraphThenParagraph", "<w:p w:rsidR=\"00C10001\"/>" + P2, false,
+         Copied(P2)},
+        {"LastParaStartNotCopied", P1 + "<w:p w:rsidR=\"00C10002\"/>", false, Copied(P1)},
+        {"CutParagraphAtTheEnd", P1 + "<w:p w:rsidR=\"00C10003\"><w:r><w:t>cu", true, Copied(P1)},
+        {"TwoTablesInARow", T1 + T2, false, T1 + T2},
+        {"NestedTableCopiedWhole", P1 + TN + P2, false, Copied(P1) + TN + Copied(P2)},
+        {"TextBoxEndingInSelfClosingParagraph", PBox + P2, false, Copied(PBoxInner) + Copied(P2)},
+        {"CutNestedTableLeftOut", P1 + TN_Head, true, Copied(P1)},
+        {"CutNestedTableAfterItsInnerEnd", P2 + TN_Head + "</w:tr><w:tr><w:tc><w:p>", true,
+         Copied(P2)},
+    };
+}
+
+class RebuildBody : public ::testing::TestWithParam<BodyCase> {
+protected:
+    void SetUp() override { GetApp().m_bProcessRunning = 1; }
+};
+
+TEST_P(RebuildBody, WritesHeadAndCopiedElements) {
+    const BodyCase& c = GetParam();
+    TempDir dir;
+    const fs::path skeleton = dir.path() / "Sample Dotx";
+    const fs::path salvaged = dir.path() / "input.dotx";
+    ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
+    const std::string skeletonDoc = readFile(skeleton / "word/document.xml");
+    const std::string head = skeletonDoc.substr(0, skeletonDoc.find("<w:body>"));
+    ASSERT_EQ(head.back(), '>');
+
+    fs::create_directories(salvaged / "word");
+    writeFile(salvaged / "word/document.xml",
+              SalvagedStart() + c.body + (c.cut ? "" : std::string(kSalvagedEnd)));
+    DocXml doc;
+    ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
+    doc.ScanMarkers();
+    doc.RemoveTableInnerMarkers();
+    EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+    EXPECT_TRUE(doc.m_markers.empty());
+
+    const std::string rebuilt = readFile(skeleton / "word/document.xml");
+    const std::string expected = head.substr(0, head.size() - 1) + AddedDeclarations() + ">" +
+                                 "<w:body>" + c.expected + "</w:body></w:document>";
+    EXPECT_EQ(rebuilt, expected);
+    if (rebuildtest::haveXmllint()) {
+        EXPECT_TRUE(rebuildtest::wellFormed(skeleton / "word/document.xml"));
+    }
+
+    // The rebuilt package packs and reads back, the content types first.
+    const fs::path archive = dir.path() / "RepFile.Dotx";
+    EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
+    const auto entries = ziptest::readEntries(archive);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 11u);
+    EXPECT_EQ(entries->front().name, "[Content_Types].xml");
+    bool found = false;
+    for (const auto& entry : *entries)
+        if (entry.name == "word/document.xml") {
+            found = true;
+            EXPECT_EQ(entry.bytes, rebuilt);
+        }
+    EXPECT_TRUE(found);
+    EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RebuildBody, ::testing::ValuesIn(BodyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the head's declarations ----
+
+constexpr std::string_view kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+
+struct HeadCase {
+    const char* name;
+    std::string salvaged;
+    std::string added; // what comes between the head's last declaration and its ">"
+};
+
+std::vector<HeadCase> HeadCases() {
+    return {
+        {"AddsOnlyWhatTheHeadLacks",
+         "<w:document xmlns:w=\"urn:other\" xmlns:w14=\"urn:w14\"\n\txmlns:wps='urn:wps' "
+         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+         "mc:Ignorable=\"w14 wps\" w:conformance=\"x\"><w:body>",
+         " xmlns:w14=\"urn:w14\" xmlns:wps='urn:wps' "
+         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+         "mc:Ignorable=\"w14 wps\""},
+        {"IgnorableUnderTheHeadsOwnPrefix",
+         "<w:document xmlns:w14=\"urn:w14\" ve:Ignorable=\"w14\">",
+         " xmlns:w14=\"urn:w14\" "
+         "ve:Ignorable=\"w14\""},
+        {"UnsafeDeclarationsPassedOver",
+         "<w:document xmlns:xmlx=\"urn:a\" xmlns:b=\"urn:b&amp;c\" xmlns:c=\"\" "
+         "xmlns:d=\"urn:d\" x:Ignorable=\"d\" xmlns:e=\"urn:\te\">",
+         " xmlns:d=\"urn:d\""},
+        {"DefaultNamespaceTakenOver", "<w:document xmlns=\"urn:default\"/>",
+         " xmlns=\"urn:default\""},
+    };
+}
+
+class HeadDeclarations : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(HeadDeclarations, AddsTheSalvagedDeclarations) {
+    const HeadCase& c = GetParam();
+    const std::string head = docxml::DeclareSalvagedNamespaces(kHead, c.salvaged);
+    EXPECT_EQ(head, std::string(kHead.substr(0, kHead.size() - 1)) + c.added + ">");
+    if (!rebuildtest::haveXmllint())
+        GTEST_SKIP() << "xmllint is not installed";
+    TempDir dir;
+    writeFile(dir.path() / "d.xml", head + "<w:body/></w:document>");
+    EXPECT_TRUE(rebuildtest::wellFormed(dir.path() / "d.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadDeclarations, ::testing::ValuesIn(HeadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeadDeclarationsFallback, DeclaresCommonPrefixesWithoutTheSalvagedStartTag) {
+    // No start tag at all (the document lost its beginning), and one cut off.
+    for (const std::string& salvaged :
+         {std::string("<w:p w:rsidR=\"1\" w14:paraId=\"2\"></w:p></w:body>"),
+          std::string("<?xml version=\"1.0\"?><w:document xmlns:w14=\"urn:w14")}) {
+        const std::string head = docxml::DeclareSalvagedNamespaces(kHead, salvaged);
+        ASSERT_EQ(head.compare(0, kHead.size() - 1, kHead.substr(0, kHead.size() - 1)), 0);
+        for (const char* expected :
+             {" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"",
+              " xmlns:wp14=", " xmlns:wps=", " xmlns:w15=", " xmlns:mc=", " mc:Ignorable=\""})
+            EXPECT_NE(head.find(expected), std::string::npos) << expected;
+        if (rebuildtest::haveXmllint()) {
+            TempDir dir;
+            writeFile(dir.path() / "d.xml",
+                      head + "<w:body><w:p w14:paraId=\"1\" wp14:x=\"2\" wps:y=\"3\"/>"
+                             "</w:body></w:document>");
+            EXPECT_TRUE(rebuildtest::wellFormed(dir.path() / "d.xml"));
+        }
+    }
+}
+
+TEST(HeadDeclarationsFallback, HeadWithoutStartTagStaysAsItIs) {
+    EXPECT_EQ(docxml::DeclareSalvagedNamespaces("<?xml version=\"1.0\"?>\r\n",
+                                                "<w:document xmlns:a=\"urn:a\">"),
+              "<?xml version=\"1.0\"?>\r\n");
+}
+
+struct WholeCase {
+    const char* bytes; // up to the paragraph's "</w:p>"
+    bool whole;
+};
+
+class WholeParagraph : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeParagraph, FollowsTheNestingOfTheTags) {
+    const std::string bytes = std::string("xx") + GetParam().bytes + "</w:p>yy";
+    EXPECT_EQ(docxml::IsWholeParagraph(bytes, 2, bytes.size() - 8), GetParam().whole)
+        << GetParam().bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeParagraph,
+    ::testing::Values(WholeCase{"<w:p w:rsidR=\"1\"><w:r><w:t>a</w:t></w:r>", true},
+                      WholeCase{"<w:p w:rsidR=\"1\"/><w:p><w:r/>", true},
+                      WholeCase{"<w:p a='>' b=\"/>\"><!-- </w:r> --><![CDATA[<x>]]><?pi <y>?>",
+                                true},
+                      WholeCase{"<w:p w:rsidR=\"1\"/></w:txbxContent>", false},
+                      WholeCase{"<w:p><w:r>", false}, WholeCase{"<w:p><w:r></w:t>", false},
+                      WholeCase{"<w:p><w:tbl><w:tr></w:tr>", false},
+                      WholeCase{"<w:p><w:r><w:t", false}, WholeCase{"<w:p><!-- cut", false},
+                      WholeCase{"<w:r></w:r>", false}, WholeCase{"", false}));
+
+TEST(WholeParagraphDepth, DeepNestingIsRefused) {
+    std::string bytes = "<w:p>";
+    for (std::size_t i = 0; i < docxml::kMaxCopyDepth; ++i)
+        bytes += "<a>";
+    for (std::size_t i = 0; i < docxml::kMaxCopyDepth; ++i)
+        bytes += "</a>";
+    EXPECT_FALSE(docxml::IsWholeParagraph(bytes, 0, bytes.size()));
+    EXPECT_TRUE(docxml::IsWholeParagraph(bytes, 0, 5));
+}
+
+TEST(MatchingTableEnd, CountsNestedTables) {
+    const std::string doc = "xx" + TN + "<w:tbl>";
+    EXPECT_EQ(docxml::MatchingTableEnd(doc, 2), 2 + TN.size() - 8);
+    EXPECT_EQ(docxml::MatchingTableEnd(doc, 2 + TN.size()), std::string_view::npos);
+    EXPECT_EQ(docxml::MatchingTableEnd(TN_Head, 0), std::string_view::npos);
+}
+
+// ---- the parts moved over the skeleton's ----
+
+class RebuildParts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetApp().m_bProcessRunning = 1;
+        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
+        fs::create_directories(salvaged / "word");
+        writeFile(salvaged / "word/document.xml", SalvagedStart() + P1 + kSalvagedEnd.data());
+    }
+    bool Rebuild() {
+        DocXml doc;
+        if (fs::exists(salvaged / "word/document.xml") && !doc.Open(salvaged / "word/document.xml"))
+            return false;
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        const bool result = doc.RebuildPackage(salvaged, skeleton);
+        if (rebuildtest::haveXmllint()) {
+            EXPECT_TRUE(rebuildtest::wellFormed(skeleton / "word/document.xml"));
+        }
+        return result;
+    }
+    std::string Skeleton(const char* part) { return readFile(skeleton / part); }
+
+    TempDir dir;
+    fs::path skeleton = dir.path() / "Sample Dotx";
+    fs::path salvaged = dir.path() / "input.dotx";
+};
+
+TEST_F(RebuildParts, SelfClosingParagraphCopiedThroughTheNextEnd) {
+    // Markers as a scan that misses the second paragraph's start would leave them:
+    // the copy runs from the self-closing paragraph through the second one.
+    const std::string body = "<w:p w:rsidR=\"00E10001\"/><w:p><w:r><w:t>x</w:t></w:r></w:p>";
+    const std::string bytes = SalvagedStart() + body + std::string(kSalvagedEnd);
+    writeFile(salvaged / "word/document.xml", bytes);
+    DocXml doc;
+    ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
+    const int start = static_cast<int>(SalvagedStart().size());
+    const int end = static_cast<int>(SalvagedStart().size() + body.size() - 6);
+    doc.m_markers = {{"ParaStart", start}, {"ParaEnd", end - 12}};
+    EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+    const std::string rebuilt = Skeleton("word/document.xml");
+    EXPECT_NE(rebuilt.find("<w:body>" + Copied(body) + "</w:body>"), std::string::npos) << rebuilt;
+}
+
+TEST_F(RebuildParts, MediaWithoutDocumentRelationships) {
+    const std::string rels = Skeleton("word/_rels/document.xml.rels");
+    fs::create_directories(salvaged / "word/media");
+    writeFile(salvaged / "word/media/image1.png", "png bytes");
+
+    EXPECT_TRUE(Rebuild());
+    EXPECT_EQ(Skeleton("word/_rels/document.xml.rels"), rels);
+    EXPECT_EQ(Skeleton("word/media/image1.png"), "png bytes");
+    EXPECT_FALSE(fs::exists(salvaged / "word/media"));
+}
+
+TEST_F(RebuildParts, FoldersReplacedWholeAndFilesOneByOne) {
+    const std::string settings = Skeleton("word/settings.xml");
+    writeFile(skeleton / "_rels/stale.rels", "stale");
+    writeFile(salvaged / "[Content_Types].xml", "types");
+    fs::create_directories(salvaged / "_rels");
+    writeFile(salvaged / "_rels/.rels", "package rels");
+    fs::create_directories(salvaged / "docProps");
+    writeFile(salvaged / "docProps/custom.xml", "custom");
+    writeFile(salvaged / "word/styles.xml", "styles");
+
+    EXPECT_TRUE(Rebuild());
+    EXPECT_EQ(Skeleton("[Content_Types].xml"), "types");
+    EXPECT_EQ(Skeleton("_rels/.rels"), "package rels");
+    EXPECT_FALSE(fs::exists(skeleton / "_rels/stale.rels"));
+    EXPECT_EQ(Skeleton("docProps/custom.xml"), "custom");
+    EXPECT_FALSE(fs::exists(skeleton / "docProps/app.xml"));
+    EXPECT_EQ(Skeleton("word/styles.xml"), "styles");
+    EXPECT_EQ(Skeleton("word/settings.xml"), settings); // not salvaged: the skeleton's stays
+    EXPECT_FALSE(fs::exists(salvaged / "_rels"));
+    EXPECT_FALSE(fs::exists(salvaged / "[Content_Types].xml"));
+}
+
+TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
+    const std::string salvagedDocument = readFile(salvaged / "word/document.xml");
+    writeFile(salvaged / "word/header1.xml", "header");
+    fs::create_directories(salvaged / "word/fonts");
+    writeFile(salvaged / "word/fonts/font1.odttf", "font");
+    fs::create_directories(salvaged / "customXml/_rels");
+    writeFile(salvaged / "customXml/_rels/item1.xml.rels", "rels");
+    fs::create_directories(salvaged / "word/empty");
+
+    EXPECT_TRUE(Rebuild());
+    EXPECT_EQ(Skeleton("word/header1.xml"), "header");
+    EXPECT_EQ(Skeleton("word/fonts/font1.odttf"), "font");
+    EXPECT_EQ(Skeleton("customXml/_rels/item1.xml.rels"), "rels");
+    EXPECT_FALSE(fs::exists(salvaged / "word/header1.xml"));
+    // The rebuilt document is not replaced by the salvaged one.
+    EXPECT_NE(Skeleton("word/document.xml"), salvagedDocument);
+    EXPECT_EQ(readFile(salvaged / "word/document.xml"), salvagedDocument);
+}
+
+TEST_F(RebuildParts, MissingSalvagedDocumentKeepsTheSkeletonsOwn) {
+    const std::string original = Skeleton("word/document.xml");
+    fs::remove(salvaged / "word/document.xml");
+    writeFile(salvaged / "word/styles.xml", "styles");
+    DocXml doc;
+    doc.m_markers = {{"ParaStart", 0}, {"ParaEnd", 10}};
+    EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+    EXPECT_TRUE(doc.m_markers.empty());
+    EXPECT_EQ(Skeleton("word/document.xml"), original);
+    EXPECT_EQ(Skeleton("word/styles.xml"), "styles");
+}
+
+TEST_F(RebuildParts, SkeletonWithoutBodyChangesNothing) {
+    writeFile(skeleton / "word/document.xml", "<w:document></w:document>");
+    writeFile(salvaged / "word/styles.xml", "styles");
+    EXPECT_FALSE(Rebuild());
+    EXPECT_EQ(Skeleton("word/document.xml"), "<w:document></w:document>");
+    EXPECT_NE(Skeleton("word/styles.xml"), "styles");
+    EXPECT_TRUE(fs::exists(salvaged / "word/styles.xml"));
+}
+
+TEST_F(RebuildParts, LinkAtTheTargetIsReplacedNotFollowed) {
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    writeFile(outside / "keep.png", "keep");
+    fs::create_directory_symlink(outside, skeleton / "word/media");
+    fs::create_directories(salvaged / "word/media");
+    writeFile(salvaged / "word/media/image1.png", "png bytes");
+
+    EXPECT_TRUE(Rebuild());
+    EXPECT_FALSE(fs::is_symlink(skeleton / "word/media"));
+    EXPECT_EQ(Skeleton("word/media/image1.png"), "png bytes");
+    EXPECT_EQ(readFile(outside / "keep.png"), "keep");
+}
+
+TEST(ShellDeleteFolder, RemovesTheTreeButNotWhatLinksLeadTo) {
+    TempDir dir;
+    const fs::path outside = dir.path() / "outside";
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(outside);
+    writeFile(outside / "keep.txt", "keep");
+    fs::create_directories(tree / "a/b");
+    writeFile(tree / "a/b/file.txt", "x");
+    fs::create_directory_symlink(outside, tree / "a/link");
+    EXPECT_TRUE(ShellDeleteFolder(tree));
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_EQ(readFile(outside / "keep.txt"), "keep");
+}
+
+TEST(ShellDeleteFolder, MissingFolderFailsWithOneLineNamingIt) {
+    TempDir dir;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(ShellDeleteFolder(dir.path() / "absent"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find((dir.path() / "absent").string()), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+} // namespace

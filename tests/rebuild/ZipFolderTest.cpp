@@ -1,0 +1,112 @@
+#include "document/DocXml.h"
+#include "tests/common/TempDir.h"
+#include "tests/platform/ZipInspect.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testutil::readFile;
+using testutil::TempDir;
+using testutil::writeFile;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The folder's files in walk order: names sorted byte-wise within each folder, a
+// subfolder's files where the walk meets the subfolder.
+const Entries kFiles = {
+    {".hidden", "hidden"},
+    {"[Content_Types].xml", "<Types/>"},
+    {"_rels/.rels", "<Relationships/>"},
+    {"word/document.xml", "<w:document/>"},
+    {"word/media/image.PNG", std::string(5000, 'p')},
+    {"word/theme/theme1.xml", "<a:theme/>"},
+    {"word/zz.xml", "last"},
+};
+
+class ZipFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, bytes] : kFiles) {
+            fs::create_directories((folder / name).parent_path());
+            writeFile(folder / name, bytes);
+        }
+        fs::create_directories(folder / "word/empty");
+        fs::create_directories(folder / "word/emptier/still");
+    }
+
+    static Entries Read(const fs::path& archive) {
+        Entries entries;
+        if (const auto read = ziptest::readEntries(archive))
+            for (const auto& e : *read)
+                entries.emplace_back(e.name, e.bytes);
+        return entries;
+    }
+
+    TempDir dir;
+    fs::path folder = dir.path() / "Sample Dotx";
+    fs::path archive = dir.path() / "RepFile.Dotx";
+};
+
+TEST_F(ZipFolderTest, OneEntryPerFileUnderItsRelativeName) {
+    EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
+    EXPECT_EQ(Read(archive), kFiles); // no entries for folders, empty ones included
+    EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
+    const auto layout = ziptest::parseLayout(readFile(archive));
+    ASSERT_TRUE(layout.has_value());
+    ASSERT_EQ(layout->locals.size(), kFiles.size());
+    for (const auto& local : layout->locals)
+        EXPECT_EQ(local.flags & 8, 0) << local.name; // sizes in the local header
+    EXPECT_EQ(layout->locals[5].name, "word/theme/theme1.xml");
+}
+
+TEST_F(ZipFolderTest, ExistingArchiveIsReplaced) {
+    TempDir other;
+    writeFile(other.path() / "old.txt", std::string(100000, 'o'));
+    ASSERT_EQ(DocXml::ZipFolder(archive, other.path()), 1);
+    ASSERT_EQ(Read(archive).size(), 1u);
+
+    EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
+    EXPECT_EQ(Read(archive), kFiles);
+    EXPECT_LT(fs::file_size(archive), 50000u);
+    EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
+}
+
+TEST_F(ZipFolderTest, MissingFolderWritesNoArchive) {
+    EXPECT_EQ(DocXml::ZipFolder(archive, dir.path() / "absent"), 1);
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(ZipFolderTest, ArchiveThatCannotBeCreatedStillGivesOne) {
+    const fs::path unreachable = dir.path() / "no such folder" / "RepFile.Dotx";
+    EXPECT_EQ(DocXml::ZipFolder(unreachable, folder), 1);
+    EXPECT_FALSE(fs::exists(unreachable));
+}
+
+TEST_F(ZipFolderTest, EmptyFolderGivesAnEmptyArchive) {
+    const fs::path empty = dir.path() / "empty";
+    fs::create_directories(empty);
+    EXPECT_EQ(DocXml::ZipFolder(archive, empty), 1);
+    ASSERT_TRUE(fs::exists(archive));
+    const auto layout = ziptest::parseLayout(readFile(archive));
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->entries, 0);
+}
+
+TEST_F(ZipFolderTest, LinksAndSpecialFilesArePassedOver) {
+    writeFile(dir.path() / "secret.txt", "secret");
+    fs::create_symlink(dir.path() / "secret.txt", folder / "word/link.txt");
+    fs::create_directory_symlink(folder, folder / "word/loop");   // would never end
+    ASSERT_EQ(::mkfifo((folder / "word/pipe").c_str(), 0600), 0); // would block a read
+    EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
+    EXPECT_EQ(Read(archive), kFiles);
+}
+
+} // namespace
