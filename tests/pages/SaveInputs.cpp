@@ -17,8 +17,8 @@ std::string documentXml(const std::vector<std::string>& paragraphs) {
     for (int row = 1; row <= 2; ++row) {
         xml += "<w:tr>";
         for (int cell = 1; cell <= 2; ++cell)
-            xml += "<w:tc><w:p><w:r><w:t>cell " + std::to_string(row) + "." +
-                   std::to_string(cell) + "</w:t></w:r></w:p></w:tc>";
+            xml += "<w:tc><w:p><w:r><w:t>cell " + std::to_string(row) + "." + std::to_string(cell) +
+                   "</w:t></w:r></w:p></w:tc>";
         xml += "</w:tr>";
     }
     xml += "</w:tbl><w:p><w:r><w:t>end</w:t></w:r></w:p><w:sectPr/></w:body></w:document>";

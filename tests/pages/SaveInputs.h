@@ -14,9 +14,9 @@ namespace savetest {
 std::string documentXml(const std::vector<std::string>& paragraphs);
 
 struct InputFile {
-    std::string name;    // the package's file name
-    std::string marker;  // a text of its document; empty: the package has no document
-    std::string image;   // bytes of "word/media/image1.png" (and of a nested copy)
+    std::string name;   // the package's file name
+    std::string marker; // a text of its document; empty: the package has no document
+    std::string image;  // bytes of "word/media/image1.png" (and of a nested copy)
 };
 
 // Writes the package into `folder` and returns its full path.

@@ -47,8 +47,8 @@ protected:
     platform::ProgressTarget* ProgressWindow() override { return &progress; }
 };
 
-const std::vector<std::string> kStepTexts = {kScanningText,  kAnalyzingText, kPreparingText,
-                                             kExtractingText, kWritingText,   kVerifyingText,
+const std::vector<std::string> kStepTexts = {kScanningText,      kAnalyzingText, kPreparingText,
+                                             kExtractingText,    kWritingText,   kVerifyingText,
                                              kCreatingOutputText};
 
 class SaveStepsTest : public ::testing::Test {
@@ -94,8 +94,8 @@ TEST_P(SaveStepsRunTest, RunsToItsResultWithEveryTextInOrder) {
     steps.m_pDocXml = std::make_unique<DocXml>(); // a leftover of an earlier step
     const std::string in = input({"Report.dotx", "Hello saved world", "PNGDATA"});
 
-    const bool result = c.advanced ? steps.SaveAdvanced(in, output())
-                                   : steps.SaveStandard(in, output());
+    const bool result =
+        c.advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
     EXPECT_TRUE(result);
 
     std::vector<std::string> expected = kStepTexts;
@@ -144,9 +144,9 @@ TEST_P(SaveStepsRunTest, RunsToItsResultWithEveryTextInOrder) {
     EXPECT_EQ(ranges[0], (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 1000}));
     EXPECT_EQ(ranges[1], (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 1000}));
     EXPECT_EQ(ranges[2].wParam, 0u);
-    EXPECT_EQ(ranges[2].lParam, std::intptr_t(savetest::documentXml({"Hello saved world",
-                                                                      "second paragraph"})
-                                                   .size()));
+    EXPECT_EQ(
+        ranges[2].lParam,
+        std::intptr_t(savetest::documentXml({"Hello saved world", "second paragraph"}).size()));
     // Advanced: the scan and the table trim; the rebuild and packing send none.
     EXPECT_EQ(ranges.size(), c.advanced ? 4u : 6u);
 }
@@ -173,8 +173,8 @@ class SaveStepsNoDocumentTest : public SaveStepsTest, public ::testing::WithPara
 TEST_P(SaveStepsNoDocumentTest, EndsFalseAndKeepsTheWorkFolder) {
     const bool advanced = GetParam();
     const std::string in = input({"Broken.dotx", "", "IMG"});
-    const bool result = advanced ? steps.SaveAdvanced(in, output())
-                                 : steps.SaveStandard(in, output());
+    const bool result =
+        advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
     EXPECT_FALSE(result);
     std::vector<std::string> expected = {kSavingImagesText};
     if (!advanced)
