@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <filesystem>
 #include <locale.h>
 #include <mutex>
@@ -138,6 +139,10 @@ bool CQuorvelSaveFilesDlg::OnInitDialog() {
     m_staticProcessing->hide();
     m_staticStatus->hide();
     m_chkSaveImages->setChecked(true);
+    // The caption is wider in the style's font than the layout's 91 units
+    // allow; the box grows to the right so that it shows whole.
+    m_chkSaveImages->resize(std::max(m_chkSaveImages->width(), m_chkSaveImages->sizeHint().width()),
+                            m_chkSaveImages->height());
     GetApp().DeleteTempFolder();
     SetPageText();
     return true;

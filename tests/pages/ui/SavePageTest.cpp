@@ -159,7 +159,6 @@ TEST_F(SavePageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
     const Place places[] = {
         {"IDC_EDIT_DEST_FOLDER", 43, 123, 394, 16},
         {"IDC_BTN_BROWSE_DEST", 443, 123, 33, 18},
-        {"IDC_CHECK_SAVE_IMAGES", 46, 146, 91, 10},
         {"IDC_STATIC_PROCESSING", 38, 171, 450, 20},
         {"IDC_PROGRESS", 35, 197, 450, 11},
         {"IDC_STATIC_STATUS", 39, 212, 222, 15},
@@ -177,6 +176,13 @@ TEST_F(SavePageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
         if (QWidget* w = child(p.id)) {
             EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
         }
+    // The box keeps its place and height; it is at least as wide as laid out
+    // and wide enough for its caption.
+    auto* box = child<QCheckBox>("IDC_CHECK_SAVE_IMAGES");
+    const QRect laidOut = platform::dluRect(46, 146, 91, 10);
+    EXPECT_EQ(box->geometry().topLeft(), laidOut.topLeft());
+    EXPECT_EQ(box->height(), laidOut.height());
+    EXPECT_GE(box->width(), std::max(laidOut.width(), box->sizeHint().width()));
     auto* group = page->findChild<QGroupBox*>();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("Select path to save repaired file(s)"));
