@@ -567,4 +567,60 @@ TEST_F(SavePageTest, AfterARunBackShowsThePreviousPageAndHomeTheHomePage) {
     EXPECT_FALSE(page->isVisible());
 }
 
+struct FolderCase {
+    const char* name;
+    const char* destination;
+    const char* input;
+    bool list;
+    int hour, minute, second;
+    const char* expected;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+// destination + the input's file name + the stamp; only the new folder's own
+// name upper-cased, letters beyond ASCII included; a name that is not UTF-8
+// keeps its bytes.
+TEST_P(OutputFolderTest, NamesTheFolderAfterTheInputAndTheLocalTime) {
+    const FolderCase c = GetParam();
+    testutil::ScopedEnv tz{"TZ", "UTC0"};
+    ::tzset();
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_sec = c.second;
+    EXPECT_EQ(CQuorvelSaveFilesDlg::OutputFolderPath(
+                  c.destination, c.input, c.list ? kFileListStamp : kSingleFileStamp, ::timegm(&t)),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFolderTest,
+    ::testing::Values(FolderCase{"SingleWithoutSlash", "/home/ann/out", "/in/Report.dotx", false,
+                                 19, 33, 49,
+                                 "/home/ann/out/REPORT.DOTX(JAN-05-2026)(07-33-49-PM)/"},
+                      FolderCase{"SingleWithSlash", "/home/ann/out/", "/in/Report.dotx", false, 19,
+                                 33, 49, "/home/ann/out/REPORT.DOTX(JAN-05-2026)(07-33-49-PM)/"},
+                      FolderCase{"ListMorning", "/d", "/in/x.dotx", true, 7, 5, 9,
+                                 "/d/X.DOTXJAN-05-2026(07-05-09-AM)/"},
+                      FolderCase{"Midnight", "/d", "/in/x.dotx", true, 0, 0, 0,
+                                 "/d/X.DOTXJAN-05-2026(12-00-00-AM)/"},
+                      FolderCase{"Noon", "/d", "/in/x.dotx", false, 12, 0, 1,
+                                 "/d/X.DOTX(JAN-05-2026)(12-00-01-PM)/"},
+                      FolderCase{"Unicode", "/d/café", "/in/résumé.dotx", false, 13, 0, 0,
+                                 "/d/café/RÉSUMÉ.DOTX(JAN-05-2026)(01-00-00-PM)/"},
+                      FolderCase{"NotUtf8", "/d",
+                                 "/in/a\xE9"
+                                 "b.dotx",
+                                 false, 13, 0, 0,
+                                 "/d/A\xE9"
+                                 "B.DOTX(JAN-05-2026)(01-00-00-PM)/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
