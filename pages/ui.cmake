@@ -14,3 +14,5 @@ target_link_libraries(pages PUBLIC platform_qt app_core resources_images app_ui)
 if(TARGET pages_core)
   target_link_libraries(pages PUBLIC pages_core)
 endif()
+# The preview page and its workers.
+target_sources(pages PRIVATE FilePreviewDlg.cpp PreviewWorkers.cpp FilePreviewDlg.h)

@@ -25,7 +25,13 @@ int ThumbnailList::count() const {
 
 int ThumbnailList::insertAtEnd(const QString& itemText, const QImage& thumbnail) {
     return callOnUiThread([this, &itemText, &thumbnail] {
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail)), itemText);
+        return insertAtEnd(itemText, QIcon(QPixmap::fromImage(thumbnail)));
+    });
+}
+
+int ThumbnailList::insertAtEnd(const QString& itemText, const QIcon& thumbnail) {
+    return callOnUiThread([this, &itemText, &thumbnail] {
+        auto* item = new QListWidgetItem(thumbnail, itemText);
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         addItem(item);
         return QListWidget::count() - 1;

@@ -3,6 +3,7 @@
 // text under it, laid out left to right and wrapped. Its operations may be
 // called from any thread (they run on the user-interface thread).
 
+#include <QIcon>
 #include <QImage>
 #include <QListWidget>
 
@@ -18,6 +19,9 @@ public:
     int count() const;
     // Appends an item with the thumbnail and the text; returns its index.
     int insertAtEnd(const QString& text, const QImage& thumbnail);
+    // The same with a ready icon, which items may share (one copy of its
+    // pixels however many items show it).
+    int insertAtEnd(const QString& text, const QIcon& thumbnail);
     void deleteAll();
 };
 

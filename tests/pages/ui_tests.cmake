@@ -28,6 +28,7 @@ if(TARGET platform_qt AND TARGET pages)
       TIMEOUT 180)
     list(APPEND _qdr_ui_tests save_page_tests)
   endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/preview_tests.cmake)
 
   foreach(_t platform_qt_tests pages_ui_tests ${_qdr_ui_tests})
     set_target_properties(${_t} PROPERTIES AUTOMOC ON)

@@ -1,0 +1,189 @@
+#include "pages/FilePreviewDlg.h"
+
+#include "app/App.h"
+#include "document/DocXml.h"
+#include "pages/SaveFilesDlg.h"
+#include "platform/qt/ReportList.h"
+#include "platform/qt/SimpleBrowser.h"
+#include "platform/qt/ThumbnailList.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+// The browser takes the log list's place, in pixels of the page.
+const QRect kBrowserRect(8, 100, 510 - 8, 420 - 100);
+
+} // namespace
+
+CQuorvelFilePreviewDlg::CQuorvelFilePreviewDlg(QWidget* parent) : PageFrame(parent) {
+    setObjectName(QStringLiteral("IDD_FILE_PREVIEW_DIALOG"));
+    AddBanner();
+    m_listLog = new platform::ReportList(this);
+    m_listLog->setObjectName(QStringLiteral("IDC_LIST_LOG"));
+    m_listLog->setGeometry(platform::dluRect(7, 60, 334, 200));
+    m_listThumbnails = new platform::ThumbnailList(this);
+    m_listThumbnails->setObjectName(QStringLiteral("IDC_LIST_THUMBNAILS"));
+    m_listThumbnails->setGeometry(platform::dluRect(344, 60, 170, 200));
+    m_progress = AddProgress("IDC_PROGRESS", 7, 264, 506, 11);
+    m_btnHelp = AddMenuButton("IDC_BTN_HELP", QStringLiteral("Help"), 5, 278, 55, 18);
+    m_btnHome = AddButton("IDC_BTN_HOME", QStringLiteral("Home"), 65, 278, 55, 18);
+    m_staticStatus =
+        AddStatic("IDC_STATIC_STATUS", QString::fromLatin1(kPreviewRunningText), 149, 280, 186, 12);
+    m_btnBack = AddButton("IDC_BTN_BACK", QStringLiteral("Back"), 339, 278, 55, 18);
+    m_btnStop = AddButton("IDC_BTN_STOP", QStringLiteral("Stop"), 400, 279, 55, 18);
+    m_btnNext = AddButton("IDC_BTN_NEXT", QStringLiteral("Next"), 399, 279, 55, 18);
+    m_btnClose = AddButton("IDCANCEL", QStringLiteral("Close"), 460, 279, 55, 18);
+    m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 483, 0, 18, 14);
+    m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
+
+    m_progressTarget = std::make_unique<platform::ProgressBarTarget>(m_progress);
+
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
+    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
+    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+    connect(m_btnNext, &QAbstractButton::clicked, this, &CQuorvelFilePreviewDlg::OnBnClickedNext);
+    connect(m_btnStop, &QAbstractButton::clicked, this, &CQuorvelFilePreviewDlg::OnBnClickedStop);
+}
+
+// The page is never destroyed while its worker runs (every way there is
+// refused meanwhile). Should it happen all the same, the worker is asked to
+// stop and the page waits for it with the event loop running, since the
+// worker may be waiting for this thread.
+CQuorvelFilePreviewDlg::~CQuorvelFilePreviewDlg() {
+    if (m_workerAlive) {
+        GetApp().m_bProcessRunning = 0;
+        while (m_workerAlive && platform::onUiThread() && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CQuorvelFilePreviewDlg::OnInitDialog() {
+    SetUpHelpMenu(m_btnHelp);
+    SetUpButton(m_btnHelp, FrameButton::Help);
+    SetUpButton(m_btnClose, FrameButton::Close);
+    SetUpButton(m_btnNext, FrameButton::Next);
+    SetUpButton(m_btnBack, FrameButton::Back);
+    SetUpButton(m_btnHome, FrameButton::Home);
+    SetUpButton(m_btnStop, FrameButton::Stop);
+    m_btnStop->hide();
+    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
+    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
+    SetPageText();
+
+    m_listThumbnails->deleteAll();
+    m_progress->hide();
+    m_staticStatus->hide();
+    if (GetApp().m_nRecoveryMode == RECOVERY_MODE_STANDARD) {
+        m_browser = new platform::SimpleBrowser(this);
+        m_browser->setObjectName(QStringLiteral("m_browser"));
+        m_browser->create(kBrowserRect); // a browser that is slow to start still serves
+        m_browser->show();
+        m_listLog->hide();
+    } else {
+        m_listLog->show();
+        m_listLog->setColumn(QStringLiteral(" "), 1500);
+    }
+
+    m_btnHome->show();
+    GetApp().DeleteTempFolder();
+    StartWorker();
+    return true;
+}
+
+bool CQuorvelFilePreviewDlg::IsProcessRunning() const {
+    // After Stop the flag is down while the worker still finishes its steps;
+    // the page stays refused until the worker has ended.
+    return GetApp().m_bProcessRunning != 0 || m_workerAlive.load();
+}
+
+void CQuorvelFilePreviewDlg::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}
+
+// ---- Next and Stop -------------------------------------------------------------
+
+void CQuorvelFilePreviewDlg::OnBnClickedNext() {
+    // Next is hidden while the worker runs; it is refused as well, since the
+    // save page's set-up deletes the work folder that the worker still uses.
+    if (IsProcessRunning()) {
+        MessageBox(QString::fromLatin1(kWaitRefusal));
+        return;
+    }
+    JoinFinishedWorker();
+    OpenNextPage(m_pSaveDlg);
+}
+
+void CQuorvelFilePreviewDlg::OnBnClickedStop() {
+    if (GetApp().m_bProcessRunning != 1)
+        return;
+    if (MessageBox(QString::fromLatin1(kStopQuestion),
+                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        GetApp().m_bProcessRunning = 0;
+}
+
+// ---- Progress ------------------------------------------------------------------
+
+void CQuorvelFilePreviewDlg::sendMessage(unsigned message, std::uintptr_t wParam,
+                                         std::intptr_t lParam) {
+    if (message == WM_PROGRESS_SETRANGE)
+        OnProgressSetRange(wParam, lParam);
+    else if (message == WM_PROGRESS_SETPOS)
+        OnProgressSetPos(wParam);
+}
+
+// The bar goes to 0 and takes the range; coalesced on its way to the bar.
+void CQuorvelFilePreviewDlg::OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest) {
+    m_progressTarget->sendMessage(WM_PROGRESS_SETRANGE, lowest, highest);
+}
+
+// Position 0 changes nothing.
+void CQuorvelFilePreviewDlg::OnProgressSetPos(std::uintptr_t position) {
+    m_progressTarget->sendMessage(WM_PROGRESS_SETPOS, position, 0);
+}
+
+// ---- The worker's life ---------------------------------------------------------
+
+void CQuorvelFilePreviewDlg::StartWorker() {
+    if (m_workerAlive || m_worker.joinable())
+        return; // one worker per page
+    const auto proc = GetApp().m_nRecoveryMode == RECOVERY_MODE_STANDARD
+                          ? &StandardPreviewThreadProc
+                          : &AdvancedPreviewThreadProc;
+    m_workerAlive = true;
+    try {
+        m_worker = std::thread([this, proc] {
+            try {
+                proc(this);
+            } catch (...) {
+                // Out of memory inside a step: the run ends where it was.
+                m_pDocXml.reset();
+                ShowFinished();
+                GetApp().m_bProcessRunning = 0;
+            }
+            WorkerEnded();
+        });
+    } catch (...) {
+        m_workerAlive = false; // no thread could be had: nothing started
+    }
+}
+
+void CQuorvelFilePreviewDlg::WorkerEnded() {
+    // Posted first: once the flag is down the page may go, and the worker
+    // touches nothing of it after that.
+    QMetaObject::invokeMethod(
+        this, [this] { JoinFinishedWorker(); }, Qt::QueuedConnection);
+    m_workerAlive = false;
+}
+
+// Joins a worker that has said it is done; it needs nothing of this thread
+// any more, so the join cannot wait for long.
+void CQuorvelFilePreviewDlg::JoinFinishedWorker() {
+    if (!m_workerAlive && m_worker.joinable())
+        m_worker.join();
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The preview page, the wizard page for one input file. As soon as it is set
+// up it empties the work folder and starts the preview worker of the chosen
+// recovery mode, which recovers the input at once and fills the page: the
+// status line and the progress bar at the bottom, thumbnails of the salvaged
+// images on the right, and on the left the HTML rendition in a browser
+// (Standard) or a log list (Advanced). Next leads to the save page, Back to
+// the recovery-mode page, Home to the home page.
+//
+// Threads: the worker is a std::thread owned by the page, one per page. It
+// changes controls and asks message boxes through blocking calls onto the
+// user-interface thread, so the user-interface thread never waits for it:
+// Back, Home, Close and Next are refused while it is alive (also after Stop,
+// until it has really ended), and the page joins it only once it has said it
+// is done. The page is never destroyed while its worker runs, and the worker
+// is the only one to delete the work folder while it runs.
+
+#include "pages/PageFrame.h"
+#include "platform/ProgressTarget.h"
+#include "platform/qt/ProgressBarTarget.h"
+
+#include <QIcon>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class CQuorvelSaveFilesDlg;
+class DocXml;
+class QContextMenuEvent;
+
+namespace platform {
+class ReportList;
+class SimpleBrowser;
+class ThumbnailList;
+} // namespace platform
+
+inline constexpr int IDD_FILE_PREVIEW_DIALOG = 131;
+
+// The workers' own texts.
+inline constexpr char kInvalidInputFile[] =
+    "Selected file is not valid.Please select another file to recover.";
+inline constexpr char kPreviewRunningText[] = "Please wait while process is running....";
+inline constexpr char kAnalyzingCorruptText[] = "Analyzing corrupt file....";
+inline constexpr char kExtractingImagesText[] = "Please wait while images are extracting..";
+inline constexpr char kImagesDoneText[] = "Image extraction done..";
+inline constexpr char kPreviewCompletedText[] = "Repairing process completed successfully.";
+inline constexpr char kFailurePageText[] =
+    "Repairing process aborted, please again start recovery process to recover data.";
+inline constexpr char kLogStarts[] = "Recovery process starts...";
+inline constexpr char kLogRecoveringImages[] = "Recovering images from file...";
+inline constexpr char kLogNoData[] =
+    "No data to recover,please select standard mode to recover the data.";
+
+class CQuorvelFilePreviewDlg : public PageFrame, public platform::ProgressTarget {
+    Q_OBJECT
+public:
+    // The page under `parent` (the recovery-mode page). Clears the running flag.
+    explicit CQuorvelFilePreviewDlg(QWidget* parent);
+    ~CQuorvelFilePreviewDlg() override;
+
+    // Handlers.
+    void OnBnClickedNext();
+    void OnBnClickedStop();
+    void OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest);
+    void OnProgressSetPos(std::uintptr_t position);
+
+    // The page's window as the salvage and the engine see it: applies
+    // WM_PROGRESS_SETRANGE and WM_PROGRESS_SETPOS to the progress bar. Any thread.
+    void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    // True from set-up's start of the worker until the worker has ended.
+    bool IsWorkerAlive() const { return m_workerAlive.load(); }
+
+    // The save page made by the last Next; null before the first.
+    QPointer<CQuorvelSaveFilesDlg> m_pSaveDlg;
+    // The browser of the Standard preview; null in Advanced mode.
+    platform::SimpleBrowser* m_browser = nullptr;
+    // The running worker's document engine; null when none runs.
+    std::unique_ptr<DocXml> m_pDocXml;
+
+    // How long the Standard worker waits for the browser to load the
+    // rendition before it deletes the work folder all the same.
+    static inline int s_loadTimeoutMs = 30000;
+
+signals:
+    // The status line got a new text (emitted on the user-interface thread
+    // while the worker that set it waits).
+    void StatusTextChanged(const QString& text);
+
+protected:
+    bool OnInitDialog() override;
+    bool IsProcessRunning() const override;
+    // A right-click shows no menu and goes no further.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The workers (PreviewWorkers.cpp); they return 1 or 0, which nobody reads.
+    static unsigned StandardPreviewThreadProc(CQuorvelFilePreviewDlg* page);
+    static unsigned AdvancedPreviewThreadProc(CQuorvelFilePreviewDlg* page);
+
+    // Worker helpers: blocking calls onto the user-interface thread.
+    bool StartRun(); // the common start; false when the input is missing
+    void SetStatusText(std::string_view text);
+    void AppendLog(const QString& line);
+    void ShowStatus(bool shown);
+    void ShowProgress(bool shown);
+    void ShowFinished(); // Stop hidden, Next shown
+    // The bar set by the worker itself, past the coalesced progress messages.
+    void SetBarRange(int lowest, int highest);
+    void SetBarPos(long long position);
+    // Thumbnail of image i of the application's list; returns its item number.
+    int AddThumbnail(std::size_t i);
+    // Navigates the browser to a local file once it has finished the page
+    // before (worker thread).
+    void Navigate(const std::string& path);
+    // Waits until the browser has finished the last navigation, or until
+    // s_loadTimeoutMs has passed. True when it has loaded the page.
+    bool WaitForLoad();
+
+    void StartWorker();
+    // Called by the worker as its last act; the page joins it on the
+    // user-interface thread.
+    void WorkerEnded();
+    void JoinFinishedWorker();
+
+    platform::MenuButton* m_btnHelp = nullptr;
+    platform::KitButton* m_btnClose = nullptr;
+    platform::KitButton* m_btnBack = nullptr;
+    platform::KitButton* m_btnHome = nullptr;
+    platform::IconButton* m_btnMinimize = nullptr;
+    platform::IconButton* m_btnCloseCaption = nullptr;
+    platform::KitButton* m_btnStop = nullptr;
+    platform::KitButton* m_btnNext = nullptr;
+    platform::ThumbnailList* m_listThumbnails = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_staticStatus = nullptr;
+    platform::ReportList* m_listLog = nullptr;
+
+    // The picture of thumbnails past the distinct ones (user-interface thread).
+    QIcon m_placeholder;
+
+    struct PendingLoad;
+    // The worker's last navigation not yet waited for (worker thread only).
+    std::shared_ptr<PendingLoad> m_pendingLoad;
+
+    std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
+    std::thread m_worker;
+    std::atomic<bool> m_workerAlive{false};
+};

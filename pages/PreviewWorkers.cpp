@@ -1,0 +1,393 @@
+// The preview page's workers: the Standard preview, which shows the HTML
+// rendition of the salvaged text in the page's browser, and the Advanced
+// preview, which rebuilds the package in the work folder and writes what it
+// does into the page's log. Both make a thumbnail of every salvaged image.
+//
+// A worker changes the page only through blocking calls onto the
+// user-interface thread (UiCall), and leaves the progress messages of the
+// salvage and the engine to the page's coalescing target; before it moves the
+// bar itself it flushes that target, so that no late message overrides it.
+#include "pages/FilePreviewDlg.h"
+
+#include "app/App.h"
+#include "document/DocXml.h"
+#include "pages/SaveSteps.h"
+#include "pages/UnpackPackages.h"
+#include "platform/Folders.h"
+#include "platform/qt/ReportList.h"
+#include "platform/qt/SimpleBrowser.h"
+#include "platform/qt/ThumbnailList.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Thumbnails beyond this many share one placeholder picture: each costs
+// 160 KB, and a small damaged package can name thousands of tiny images.
+constexpr std::size_t kMaxDistinctThumbnails = 1000;
+
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool sameFile(const QUrl& a, const QUrl& b) {
+    if (a.isLocalFile() && b.isLocalFile())
+        return a.toLocalFile() == b.toLocalFile();
+    return a == b;
+}
+
+} // namespace
+
+// ---- Controls, as the worker changes them ---------------------------------------
+
+void CQuorvelFilePreviewDlg::SetStatusText(std::string_view text) {
+    const QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    UiCall([this, &qtext] {
+        m_staticStatus->setText(qtext);
+        emit StatusTextChanged(qtext);
+    });
+}
+
+void CQuorvelFilePreviewDlg::AppendLog(const QString& line) {
+    m_listLog->insertAtEnd(line);
+}
+
+void CQuorvelFilePreviewDlg::ShowStatus(bool shown) {
+    UiCall([this, shown] { m_staticStatus->setVisible(shown); });
+}
+
+void CQuorvelFilePreviewDlg::ShowProgress(bool shown) {
+    m_progressTarget->flush();
+    UiCall([this, shown] { m_progress->setVisible(shown); });
+}
+
+void CQuorvelFilePreviewDlg::ShowFinished() {
+    UiCall([this] {
+        m_btnStop->hide();
+        m_btnNext->show();
+    });
+}
+
+// Position `lowest`, then the range, as a progress bar takes them.
+void CQuorvelFilePreviewDlg::SetBarRange(int lowest, int highest) {
+    m_progressTarget->flush();
+    UiCall([this, lowest, highest] {
+        m_progress->setValue(std::clamp(lowest, m_progress->minimum(), m_progress->maximum()));
+        m_progress->setRange(lowest, highest);
+    });
+}
+
+// A position outside the range stops at its end, as a progress bar keeps it.
+void CQuorvelFilePreviewDlg::SetBarPos(long long position) {
+    m_progressTarget->flush();
+    UiCall([this, position] {
+        m_progress->setValue(
+            int(std::clamp<long long>(position, m_progress->minimum(), m_progress->maximum())));
+    });
+}
+
+int CQuorvelFilePreviewDlg::AddThumbnail(std::size_t i) {
+    const std::vector<std::string>& images = GetApp().m_arrImageFiles;
+    QImage picture;
+    if (i < kMaxDistinctThumbnails)
+        picture = platform::makeThumbnail(fromPath(images[i]));
+    const int number = UiCall([this, &picture] {
+        if (m_placeholder.isNull())
+            m_placeholder = QIcon(QPixmap::fromImage(platform::makeThumbnail(QString())));
+        const int k = m_listThumbnails->count();
+        const QString text = QStringLiteral("Image%1").arg(k + 1);
+        if (picture.isNull())
+            m_listThumbnails->insertAtEnd(text, m_placeholder);
+        else
+            m_listThumbnails->insertAtEnd(text, picture);
+        return k + 1;
+    });
+    SetBarPos(static_cast<long long>(i));
+    return number;
+}
+
+// One navigation of the browser, watched from the worker: it ends when the
+// browser has finished (or given up) loading the target.
+struct CQuorvelFilePreviewDlg::PendingLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool loaded = false;
+    QMetaObject::Connection connection;
+};
+
+// Navigations go one after the other: one asked for while the browser is
+// still taking in the previous page (the waiting page of a small input) can
+// be lost, and its end would then never come.
+void CQuorvelFilePreviewDlg::Navigate(const std::string& path) {
+    if (!m_browser)
+        return;
+    WaitForLoad();
+    const auto load = std::make_shared<PendingLoad>();
+    const QUrl target = QUrl::fromLocalFile(fromPath(path));
+    // Watching and navigating in one call, so that no end can be missed.
+    UiCall([this, &load, &target] {
+        load->connection =
+            connect(m_browser->view()->page(), &QWebEnginePage::loadingChanged, m_browser,
+                    [load, target](const QWebEngineLoadingInfo& info) {
+                        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+                            !sameFile(info.url(), target))
+                            return;
+                        std::lock_guard lock(load->mutex);
+                        load->finished = true;
+                        load->loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+                        load->done.notify_all();
+                    });
+        m_browser->navigateUrl(target);
+    });
+    m_pendingLoad = load;
+}
+
+bool CQuorvelFilePreviewDlg::WaitForLoad() {
+    if (!m_pendingLoad)
+        return false;
+    const std::shared_ptr<PendingLoad> load = std::move(m_pendingLoad);
+    bool loaded = false;
+    {
+        std::unique_lock lock(load->mutex);
+        load->done.wait_for(lock, std::chrono::milliseconds(s_loadTimeoutMs),
+                            [&load] { return load->finished; });
+        loaded = load->loaded;
+    }
+    UiCall([&load] { QObject::disconnect(load->connection); });
+    return loaded;
+}
+
+// ---- The common start ---------------------------------------------------------
+
+// The input must exist; then the page shows that the worker runs and the
+// running flag goes up.
+bool CQuorvelFilePreviewDlg::StartRun() {
+    if (!platform::exists(GetApp().m_strInputFile)) {
+        MessageBox(QString::fromLatin1(kInvalidInputFile));
+        return false;
+    }
+    UiCall([this] {
+        m_staticStatus->show();
+        m_btnNext->hide();
+        m_btnStop->show();
+    });
+    GetApp().m_bProcessRunning = 1;
+    return true;
+}
+
+// ---- Standard preview -----------------------------------------------------------
+
+unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDlg* page) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    const std::string input = app.m_strInputFile;
+    if (!page->StartRun())
+        return 0;
+
+    page->SetStatusText(kPreviewRunningText);
+    std::string waitPage;
+    if (app.ExtractWaitPage(waitPage) && platform::exists(waitPage))
+        page->Navigate(waitPage);
+    std::string skeletonPackage;
+    app.ExtractSkeletonPackage(skeletonPackage);
+
+    // Without a private work folder nothing is made relative to the current
+    // folder: the input's subfolder counts as missing.
+    const std::string work = app.GetTempFolder();
+    std::string inputFolder, skeletonFolder;
+    if (!work.empty()) {
+        inputFolder = work + app.GetFileName(input);
+        platform::createFolder(inputFolder);
+        inputFolder = withSlash(inputFolder);
+        skeletonFolder = work + "Sample Dotx";
+        platform::createFolder(skeletonFolder);
+        skeletonFolder = withSlash(skeletonFolder);
+    }
+
+    page->ShowProgress(true);
+    page->SetStatusText(kAnalyzingCorruptText);
+    if (!work.empty() &&
+        !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page)) {
+        page->SetStatusText(kAbortedText);
+        const std::string message = app.WriteMessagePage(u"Repairing process aborted, please "
+                                                         u"again start recovery process to "
+                                                         u"recover data.");
+        if (!message.empty() && platform::exists(message))
+            page->Navigate(message);
+        page->WaitForLoad(); // the watch goes before the worker does
+        page->ShowFinished();
+        page->ShowProgress(false);
+        // The work folder stays: the browser shows a page from it.
+        app.m_bProcessRunning = 0;
+        return 0;
+    }
+
+    if (!inputFolder.empty() && platform::exists(inputFolder)) {
+        app.m_arrImageFiles.clear();
+        page->SetStatusText(kExtractingImagesText);
+        if (app.FindImageFiles(inputFolder)) {
+            const std::size_t n = app.m_arrImageFiles.size();
+            if (n > 0) {
+                page->SetBarRange(0, 100);
+                // Every image gets its thumbnail, a Stop notwithstanding.
+                for (std::size_t i = 0; i < n; ++i)
+                    page->AddThumbnail(i);
+            }
+            page->SetStatusText(kImagesDoneText);
+            page->SetBarPos(100);
+        }
+
+        page->m_pDocXml.reset();
+        page->m_pDocXml = std::make_unique<DocXml>();
+        page->m_pDocXml->m_hProgressWnd = page;
+        page->SetStatusText(kScanningText);
+        if (!page->m_pDocXml->Open(inputFolder + "word/document.xml")) {
+            page->m_pDocXml.reset();
+            page->ShowFinished();
+            page->ShowProgress(false);
+            app.DeleteTempFolder();
+            page->SetStatusText(kAbortedText);
+            // The browser keeps the waiting page.
+            app.m_bProcessRunning = 0;
+            return 0;
+        }
+        DocXml& doc = *page->m_pDocXml;
+        page->SetStatusText(kAnalyzingText);
+        doc.ScanMarkers();
+        page->SetStatusText(kPreparingText);
+        doc.RemoveTableInnerMarkers();
+        page->SetStatusText(kExtractingText);
+        doc.ExtractItems(); // the writer reads the engine's own list
+        page->SetStatusText(kWritingText);
+        page->SetStatusText(kVerifyingText);
+        const std::string rendition = inputFolder + "output.html";
+        doc.WriteHtml(rendition);
+
+        // The rendition's file goes with the work folder below: the page must
+        // be in the browser first.
+        page->Navigate(rendition);
+        page->WaitForLoad();
+        page->SetStatusText(kPreviewCompletedText);
+        doc.Clear();
+        if (doc.m_file.isOpen())
+            doc.m_file.close();
+        page->m_pDocXml.reset();
+    }
+
+    page->ShowFinished();
+    page->SetBarPos(0);
+    page->ShowProgress(false);
+    app.DeleteTempFolder();
+    app.m_bProcessRunning = 0;
+    return 1;
+}
+
+// ---- Advanced preview -----------------------------------------------------------
+
+unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDlg* page) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    const std::string input = app.m_strInputFile;
+    if (!page->StartRun())
+        return 0;
+
+    // The status line keeps its template text.
+    page->AppendLog(QString::fromLatin1(kLogStarts));
+    std::string skeletonPackage;
+    app.ExtractSkeletonPackage(skeletonPackage);
+    const std::string work = app.GetTempFolder();
+    std::string inputFolder, skeletonFolder;
+    if (!work.empty()) {
+        inputFolder = work + app.GetFileName(input);
+        platform::createFolder(inputFolder);
+        inputFolder = withSlash(inputFolder);
+        skeletonFolder = work + "Sample Dotx";
+        platform::createFolder(skeletonFolder);
+        skeletonFolder = withSlash(skeletonFolder);
+    }
+
+    page->ShowProgress(true);
+    page->SetStatusText(kAnalyzingCorruptText);
+    if (!work.empty())
+        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page);
+    page->AppendLog(QString::fromLatin1(kLogRecoveringImages));
+
+    if (inputFolder.empty() || !platform::exists(inputFolder)) {
+        page->ShowStatus(false);
+        page->ShowFinished();
+        page->AppendLog(QString::fromLatin1(kLogNoData));
+        app.DeleteTempFolder();
+        app.m_bProcessRunning = 0;
+        return 0; // the progress bar stays shown
+    }
+
+    app.m_arrImageFiles.clear();
+    page->SetStatusText(kExtractingImagesText);
+    if (app.FindImageFiles(inputFolder) && !app.m_arrImageFiles.empty()) {
+        const std::size_t n = app.m_arrImageFiles.size();
+        page->ShowProgress(true);
+        page->SetBarRange(0, int(std::min<std::size_t>(n, INT_MAX)));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (app.m_bProcessRunning == 0)
+                break;
+            const int number = page->AddThumbnail(i);
+            page->AppendLog(QStringLiteral("Image%1 recovered...").arg(number));
+        }
+        page->SetBarPos(static_cast<long long>(n));
+        page->SetStatusText(kImagesDoneText);
+        page->ShowProgress(false);
+    }
+
+    page->m_pDocXml.reset();
+    page->m_pDocXml = std::make_unique<DocXml>();
+    page->m_pDocXml->m_hProgressWnd = page;
+    page->SetStatusText(kScanningText);
+    if (!page->m_pDocXml->Open(inputFolder + "word/document.xml")) {
+        page->m_pDocXml.reset();
+        page->ShowFinished();
+        page->ShowProgress(false);
+        page->SetStatusText(kAbortedText);
+        app.DeleteTempFolder();
+        app.m_bProcessRunning = 0;
+        return 0;
+    }
+    DocXml& doc = *page->m_pDocXml;
+    page->SetStatusText(kAnalyzingText);
+    doc.ScanMarkers();
+    page->SetStatusText(kPreparingText);
+    doc.RemoveTableInnerMarkers();
+    page->SetStatusText(kExtractingText);
+    doc.RebuildPackage(inputFolder, skeletonFolder);
+    if (doc.m_file.isOpen())
+        doc.m_file.close();
+
+    const std::string rebuiltFolder = work + "Rec_Dotx";
+    platform::createFolder(rebuiltFolder);
+    page->SetStatusText(kWritingText);
+    page->SetStatusText(kVerifyingText);
+    DocXml::ZipFolder(rebuiltFolder + "/RepFile.Dotx", skeletonFolder);
+    page->m_pDocXml.reset();
+
+    page->SetStatusText(kPreviewCompletedText);
+    page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
+    page->ShowFinished();
+    app.DeleteTempFolder();
+    app.m_bProcessRunning = 0;
+    return 1;
+}

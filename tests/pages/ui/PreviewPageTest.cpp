@@ -1,0 +1,715 @@
+// The preview page driven like a user drives it: set up by the recovery-mode
+// page, it recovers the input at once. Standard shows the rendition in the
+// browser and the thumbnails, Advanced its log; a package without a main
+// document, an input that cannot be read and a missing input end with their
+// texts; Stop answered No and Yes; Back, Home, Close and Next refused while
+// the worker runs; Next opens the save page. What the user sees is read from
+// the widgets, what is left on disk from the work folder.
+#include "pages/FilePreviewDlg.h"
+
+#include "app/App.h"
+#include "pages/SaveFilesDlg.h"
+#include "pages/SaveSteps.h"
+#include "platform/Folders.h"
+#include "platform/qt/DialogUnits.h"
+#include "platform/qt/ReportList.h"
+#include "platform/qt/SimpleBrowser.h"
+#include "platform/qt/ThumbnailList.h"
+#include "tests/app/ScopedEnv.h"
+#include "tests/common/TempDir.h"
+#include "tests/pages/SaveInputs.h"
+#include "tests/pages/ui/FramePage.h"
+#include "tests/qt/QtTestUtil.h"
+#include "tests/qt/ScriptedMessageBoxes.h"
+#include "tests/salvage/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kRefusal = QStringLiteral("Please wait while process is running.");
+const QString kCompleted = QStringLiteral("Repairing process completed successfully.");
+const QString kAborted = QStringLiteral("Repairing process aborted.");
+
+std::string pngOf(QColor colour, int width = 40, int height = 30) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A package with a main document holding `marker` (none when empty) and the
+// given images under word/media.
+std::string writePackage(const fs::path& folder, const std::string& name, const std::string& marker,
+                         const std::vector<std::pair<std::string, std::string>>& images) {
+    std::vector<ziptest::Entry> entries = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+    };
+    if (!marker.empty())
+        entries.push_back({"word/document.xml", savetest::documentXml({marker, "second one"})});
+    for (const auto& [entryName, bytes] : images)
+        entries.push_back({"word/media/" + entryName, bytes, ziptest::Storage::Stored});
+    const fs::path path = folder / name;
+    testutil::writeFile(path, ziptest::buildPackage(entries).bytes);
+    return path.string();
+}
+
+// The picture of thumbnail `row` as the list shows it.
+QImage thumbnailImage(platform::ThumbnailList* list, int row) {
+    return list->item(row)->icon().pixmap(QSize(200, 200)).toImage();
+}
+
+class PreviewPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PageFrame::SetQuitHandler([this] { ++quits; });
+        CQuorvelToolsMSWordRepProjApp& app = GetApp();
+        app.m_nInputKind = INPUT_SINGLE_FILE;
+        app.m_nRecoveryMode = RECOVERY_MODE_STANDARD;
+        fs::create_directories(inputs);
+        work = fs::path(app.GetTempFolder()).parent_path();
+        app.m_strInputFile = writePackage(inputs, "Report.dotx", "Hello preview",
+                                          {{"image1.png", pngOf(Qt::red)},
+                                           {"image2.png", pngOf(Qt::blue, 30, 60)},
+                                           {"image3.emf", "not a picture"}});
+
+        home = std::make_unique<FramePage>();
+        home->setObjectName(QStringLiteral("home"));
+        home->testsRunning = false;
+        home->Create();
+        modePage = new FramePage(home.get());
+        modePage->setObjectName(QStringLiteral("mode"));
+        modePage->testsRunning = false;
+        modePage->Create();
+    }
+    void TearDown() override {
+        waitForRunEnd();
+        home.reset(); // the later pages go with it
+        GetApp().m_bProcessRunning = 0;
+        GetApp().DeleteTempFolder();
+        PageFrame::SetQuitHandler({});
+    }
+
+    // Makes the page as the recovery-mode page's Next does; `hook` runs
+    // between construction and set-up, which starts the worker.
+    void open(int mode, const std::function<void()>& hook = {}) {
+        GetApp().m_nRecoveryMode = mode;
+        putMarker();
+        page = new CQuorvelFilePreviewDlg(modePage);
+        QObject::connect(page, &CQuorvelFilePreviewDlg::StatusTextChanged, page,
+                         [this](const QString& text) { statuses << text; });
+        if (hook)
+            hook();
+        ASSERT_TRUE(page->Create());
+        page->show();
+        modePage->hide();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    }
+    bool waitForRunEnd() {
+        return qttest::waitUntil([this] { return !page || !page->IsWorkerAlive(); }, 90000);
+    }
+    void run(int mode, const std::function<void()>& hook = {}) {
+        open(mode, hook);
+        ASSERT_TRUE(waitForRunEnd());
+    }
+
+    template <class W = QWidget> W* child(const char* name) {
+        W* w = page->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* name) {
+        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
+    }
+    QString statusText() { return child<QLabel>("IDC_STATIC_STATUS")->text(); }
+    platform::ThumbnailList* thumbnails() {
+        return child<platform::ThumbnailList>("IDC_LIST_THUMBNAILS");
+    }
+    QStringList thumbnailTexts() {
+        QStringList texts;
+        for (int row = 0; row < thumbnails()->QListWidget::count(); ++row)
+            texts << thumbnails()->item(row)->text();
+        return texts;
+    }
+    QStringList logLines() {
+        auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+        QStringList lines;
+        for (int row = 0; row < log->topLevelItemCount(); ++row)
+            lines << log->text(row);
+        return lines;
+    }
+    // Runs `act` on the user-interface thread the first time the status line
+    // reads `text`, while the worker that set it waits.
+    void whenStatus(const QString& text, std::function<void()> act) {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(page, &CQuorvelFilePreviewDlg::StatusTextChanged, page,
+                         [text, act, done](const QString& shown) {
+                             if (*done || shown != text)
+                                 return;
+                             *done = true;
+                             act();
+                         });
+    }
+    // The work folder, named without making it (GetTempFolder makes it).
+    fs::path workFolder() const { return work; }
+    bool workFolderExists() const { return fs::exists(work); }
+    void putMarker() { std::ofstream(fs::path(GetApp().GetTempFolder()) / "marker") << "work"; }
+    QUrl browserUrl() { return page->m_browser ? page->m_browser->url() : QUrl(); }
+    QString browserText() {
+        QString text;
+        bool got = false;
+        page->m_browser->view()->page()->toPlainText([&](const QString& t) {
+            text = t;
+            got = true;
+        });
+        qttest::waitUntil([&] { return got; }, 10000);
+        return text;
+    }
+    // A picture of the page once the browser has painted what it holds.
+    bool shot(const QString& name) {
+        QTest::qWait(500);
+        return qttest::saveScreenshot(page, name);
+    }
+    // The finished page: Next shown, Stop hidden, the flag down.
+    void expectFinished() {
+        EXPECT_TRUE(child("IDC_BTN_NEXT")->isVisible());
+        EXPECT_FALSE(child("IDC_BTN_STOP")->isVisible());
+        EXPECT_EQ(GetApp().m_bProcessRunning.load(), 0);
+        EXPECT_EQ(page->m_pDocXml, nullptr);
+        EXPECT_TRUE(page->isVisible());
+    }
+
+    testutil::TempDir runtime;
+    testutil::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    testutil::TempDir files;
+    fs::path inputs = files.path() / "in";
+    fs::path work;
+    qttest::ScriptedMessageBoxes boxes;
+    std::unique_ptr<FramePage> home;
+    QPointer<FramePage> modePage;
+    QPointer<CQuorvelFilePreviewDlg> page;
+    QStringList statuses;
+    int quits = 0;
+};
+
+struct Place {
+    const char* id;
+    int x, y, w, h;
+};
+
+class PreviewLayoutTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
+    const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
+    open(GetParam());
+    const Place places[] = {
+        {"IDC_LIST_LOG", 7, 60, 334, 200},    {"IDC_LIST_THUMBNAILS", 344, 60, 170, 200},
+        {"IDC_PROGRESS", 7, 264, 506, 11},    {"IDC_BTN_HELP", 5, 278, 55, 18},
+        {"IDC_BTN_HOME", 65, 278, 55, 18},    {"IDC_STATIC_STATUS", 149, 280, 186, 12},
+        {"IDC_BTN_BACK", 339, 278, 55, 18},   {"IDC_BTN_STOP", 400, 279, 55, 18},
+        {"IDC_BTN_NEXT", 399, 279, 55, 18},   {"IDCANCEL", 460, 279, 55, 18},
+        {"IDC_BTN_MINIMIZE", 483, 0, 18, 14}, {"IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14},
+        {"IDB_BANNER", 0, 0, 520, 49},
+    };
+    for (const Place& p : places)
+        if (QWidget* w = child(p.id)) {
+            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
+        }
+    EXPECT_EQ(page->size(), QSize(780, 488));
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
+    EXPECT_EQ(page->objectName(), QStringLiteral("IDD_FILE_PREVIEW_DIALOG"));
+    for (const char* id : {"IDC_BTN_NEXT", "IDC_BTN_STOP", "IDC_BTN_BACK", "IDC_BTN_HOME",
+                           "IDC_BTN_HELP", "IDCANCEL"})
+        EXPECT_FALSE(child<QAbstractButton>(id)->icon().isNull()) << id;
+    EXPECT_EQ(child<QAbstractButton>("IDC_BTN_STOP")->toolTip(),
+              QStringLiteral("Stop the running process."));
+    EXPECT_EQ(child<QAbstractButton>("IDC_BTN_NEXT")->toolTip(),
+              QStringLiteral("Click next button to continue the application"));
+
+    if (standard) {
+        ASSERT_NE(page->m_browser, nullptr);
+        EXPECT_EQ(page->m_browser->geometry(), QRect(8, 100, 502, 320));
+        EXPECT_TRUE(page->m_browser->isVisible());
+        EXPECT_FALSE(child("IDC_LIST_LOG")->isVisible());
+    } else {
+        EXPECT_EQ(page->m_browser, nullptr);
+        EXPECT_EQ(page->findChild<platform::SimpleBrowser*>(), nullptr);
+        auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+        EXPECT_TRUE(log->isVisible());
+        EXPECT_EQ(log->columnCount(), 1);
+        EXPECT_EQ(log->headerItem()->text(0), QStringLiteral(" "));
+        EXPECT_EQ(log->header()->sectionSize(0), 1500);
+    }
+    EXPECT_TRUE(child("IDC_LIST_THUMBNAILS")->isVisible());
+
+    // A right-click shows no menu and goes no further.
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 460),
+                            page->mapToGlobal(QPoint(300, 460)));
+    event.ignore();
+    QCoreApplication::sendEvent(page, &event);
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(waitForRunEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreviewLayoutTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+TEST_F(PreviewPageTest, StandardShowsTheRenditionAndTheThumbnails) {
+    bool runningChecked = false;
+    QUrl urlWhileScanning;
+    open(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kScanningText), [&] {
+            EXPECT_EQ(GetApp().m_bProcessRunning.load(), 1);
+            EXPECT_FALSE(child("IDC_BTN_NEXT")->isVisible());
+            EXPECT_TRUE(child("IDC_BTN_STOP")->isVisible());
+            EXPECT_TRUE(child("IDC_PROGRESS")->isVisible());
+            EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+            urlWhileScanning = page->m_browser->url();
+            // The waiting page while the worker waits for this call.
+            EXPECT_TRUE(shot(QStringLiteral("preview-standard-waiting")));
+            runningChecked = true;
+        });
+    });
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(runningChecked);
+    EXPECT_TRUE(urlWhileScanning.toLocalFile().endsWith(QStringLiteral("/temp.mht")))
+        << urlWhileScanning.toString().toStdString();
+
+    const QStringList expected = {
+        QStringLiteral("Please wait while process is running...."),
+        QStringLiteral("Analyzing corrupt file...."),
+        QStringLiteral("Please wait while images are extracting.."),
+        QStringLiteral("Image extraction done.."),
+        QStringLiteral("Scanning....(1/6)"),
+        QStringLiteral("Analyzing....(2/6)"),
+        QStringLiteral("Preparing....(3/6)"),
+        QStringLiteral("Extracting....(4/6)"),
+        QStringLiteral("Writing data ....(5/6)"),
+        QStringLiteral("Verifying data ....(6/6)"),
+        kCompleted,
+    };
+    EXPECT_EQ(statuses, expected);
+    expectFinished();
+    EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
+
+    // The rendition was in the browser before its folder went.
+    EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/Report.dotx/output.html")))
+        << browserUrl().toString().toStdString();
+    const QString text = browserText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello preview"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("cell 2.2"))) << text.toStdString();
+    EXPECT_FALSE(workFolderExists());
+
+    // One thumbnail per image, in walk order, framed, the undecodable one a
+    // placeholder of the same size.
+    EXPECT_EQ(thumbnailTexts(), QStringList({QStringLiteral("Image1"), QStringLiteral("Image2"),
+                                             QStringLiteral("Image3")}));
+    const QImage first = thumbnailImage(thumbnails(), 0);
+    ASSERT_EQ(first.size(), QSize(200, 200));
+    EXPECT_EQ(first.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(first.pixelColor(199, 199), QColor(Qt::black));
+    EXPECT_EQ(first.pixelColor(100, 100), QColor(Qt::red));
+    EXPECT_EQ(thumbnailImage(thumbnails(), 1).pixelColor(100, 100), QColor(Qt::blue));
+    EXPECT_EQ(thumbnailImage(thumbnails(), 2).size(), QSize(200, 200));
+    EXPECT_EQ(GetApp().m_arrImageFiles.size(), 3u);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard")));
+}
+
+TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
+    bool rebuilt = false;
+    bool runningShot = false;
+    open(RECOVERY_MODE_ADVANCED, [&] {
+        whenStatus(QString::fromLatin1(kScanningText), [&] {
+            runningShot = qttest::saveScreenshot(page, QStringLiteral("preview-advanced-running"));
+        });
+        whenStatus(kCompleted, [&] {
+            rebuilt = fs::is_regular_file(workFolder() / "Rec_Dotx" / "RepFile.Dotx");
+        });
+    });
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(runningShot);
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
+                                       QStringLiteral("Recovering images from file..."),
+                                       QStringLiteral("Image1 recovered..."),
+                                       QStringLiteral("Image2 recovered..."),
+                                       QStringLiteral("Image3 recovered..."), kCompleted}));
+    const QStringList expected = {
+        QStringLiteral("Analyzing corrupt file...."),
+        QStringLiteral("Please wait while images are extracting.."),
+        QStringLiteral("Image extraction done.."),
+        QStringLiteral("Scanning....(1/6)"),
+        QStringLiteral("Analyzing....(2/6)"),
+        QStringLiteral("Preparing....(3/6)"),
+        QStringLiteral("Extracting....(4/6)"),
+        QStringLiteral("Writing data ....(5/6)"),
+        QStringLiteral("Verifying data ....(6/6)"),
+        kCompleted,
+    };
+    EXPECT_EQ(statuses, expected);
+    expectFinished();
+    EXPECT_EQ(statusText(), kCompleted);
+    // Images were processed: the bar was hidden after them, at n.
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_EQ(thumbnailTexts().size(), 3);
+    EXPECT_EQ(thumbnailImage(thumbnails(), 0).pixelColor(100, 100), QColor(Qt::red));
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced")));
+}
+
+TEST_F(PreviewPageTest, AdvancedWithoutImagesWritesNoImageLineAndKeepsTheBar) {
+    GetApp().m_strInputFile = writePackage(inputs, "Plain.dotx", "plain text", {});
+    run(RECOVERY_MODE_ADVANCED);
+    EXPECT_EQ(logLines(),
+              QStringList({QStringLiteral("Recovery process starts..."),
+                           QStringLiteral("Recovering images from file..."), kCompleted}));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Image extraction done..")));
+    EXPECT_TRUE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_TRUE(thumbnailTexts().isEmpty());
+    expectFinished();
+}
+
+TEST_F(PreviewPageTest, StandardWithoutImagesPutsTheBarAt100OfTheSalvageRange) {
+    GetApp().m_strInputFile = writePackage(inputs, "Plain.dotx", "plain text", {});
+    int value = -1, maximum = -1;
+    run(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kScanningText), [&] {
+            value = child<QProgressBar>("IDC_PROGRESS")->value();
+            maximum = child<QProgressBar>("IDC_PROGRESS")->maximum();
+        });
+    });
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Image extraction done..")));
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(maximum, 1000);
+    EXPECT_EQ(statusText(), kCompleted);
+}
+
+class NoDocumentTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+// Thumbnails are made, then the document cannot be opened: aborted, no box,
+// the work folder gone; the Standard browser keeps the waiting page.
+TEST_P(NoDocumentTest, APackageWithoutAMainDocumentEndsAborted) {
+    const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
+    GetApp().m_strInputFile =
+        writePackage(inputs, "Broken.dotx", "", {{"image1.png", pngOf(Qt::green)}});
+    run(GetParam());
+    EXPECT_EQ(statusText(), kAborted);
+    EXPECT_EQ(statuses.back(), kAborted);
+    EXPECT_EQ(thumbnailTexts(), QStringList{QStringLiteral("Image1")});
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_FALSE(workFolderExists());
+    expectFinished();
+    EXPECT_TRUE(boxes.shown().empty());
+    if (standard) {
+        EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/temp.mht")));
+    } else {
+        EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
+                                           QStringLiteral("Recovering images from file..."),
+                                           QStringLiteral("Image1 recovered...")}));
+    }
+    EXPECT_TRUE(shot(standard ? QStringLiteral("preview-standard-no-document")
+                              : QStringLiteral("preview-advanced-no-document")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoDocumentTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+class UnreadableInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+// An input that exists but cannot be read as a file (a folder of that name):
+// the Standard preview shows its failure page and keeps the work folder until
+// the page is left; the Advanced one goes on and ends at the document.
+TEST_P(UnreadableInputTest, TheSalvageFailureHasItsOwnEnd) {
+    const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
+    const fs::path folderInput = inputs / "Folder.dotx";
+    fs::create_directories(folderInput);
+    GetApp().m_strInputFile = folderInput.string();
+    run(GetParam());
+    EXPECT_EQ(statusText(), kAborted);
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    expectFinished();
+    EXPECT_TRUE(boxes.shown().empty());
+    if (standard) {
+        EXPECT_EQ(statuses, QStringList({QStringLiteral("Please wait while process is running...."),
+                                         QStringLiteral("Analyzing corrupt file...."), kAborted}));
+        const fs::path failurePage = workFolder() / "tmpWord.htm";
+        EXPECT_TRUE(fs::is_regular_file(failurePage));
+        EXPECT_EQ(browserUrl(), QUrl::fromLocalFile(QString::fromStdString(failurePage.string())));
+        ASSERT_TRUE(qttest::waitUntil(
+            [&] { return browserText().contains(QStringLiteral("please again start")); }, 20000))
+            << browserText().toStdString();
+        EXPECT_TRUE(shot(QStringLiteral("preview-standard-failure-page")));
+
+        // Leaving the page takes the work folder with it.
+        click("IDC_BTN_BACK");
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_TRUE(modePage->isVisible());
+        EXPECT_FALSE(page->isVisible());
+    } else {
+        EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
+                                           QStringLiteral("Recovering images from file...")}));
+        EXPECT_FALSE(workFolderExists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnreadableInputTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+class MissingInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MissingInputTest, AMissingInputShowsOneBoxAndLeavesThePageEmpty) {
+    GetApp().m_strInputFile = (inputs / "gone.dotx").string();
+    run(GetParam());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const qttest::ShownBox box = boxes.shown()[0];
+    EXPECT_EQ(box.text,
+              QStringLiteral("Selected file is not valid.Please select another file to recover."));
+    EXPECT_EQ(box.type, 0x40u);
+    EXPECT_EQ(box.owner, QStringLiteral("IDD_FILE_PREVIEW_DIALOG"));
+    EXPECT_TRUE(box.onUiThread);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_FALSE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_TRUE(thumbnailTexts().isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+    expectFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MissingInputTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+TEST_F(PreviewPageTest, WhileTheWorkerRunsBackHomeCloseAndNextAreRefused) {
+    bool workFolderThere = false;
+    run(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kScanningText), [&] {
+            for (const char* id :
+                 {"IDC_BTN_BACK", "IDC_BTN_HOME", "IDCANCEL", "IDC_BTN_CLOSE_CAPTION"})
+                click(id);
+            page->close(); // the window manager's close request
+            page->OnBnClickedNext();
+            workFolderThere = fs::is_directory(workFolder() / "Report.dotx" / "word");
+        });
+    });
+    EXPECT_EQ(boxes.texts(), std::vector<QString>(6, kRefusal));
+    for (const qttest::ShownBox& box : boxes.shown()) {
+        EXPECT_EQ(box.type, 0x40u);
+        EXPECT_EQ(box.owner, QStringLiteral("IDD_FILE_PREVIEW_DIALOG"));
+    }
+    EXPECT_TRUE(workFolderThere);
+    EXPECT_EQ(page->m_pSaveDlg, nullptr);
+    EXPECT_FALSE(modePage->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(statusText(), kCompleted);
+    expectFinished();
+}
+
+class StopTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+// Stop asks; No changes nothing. Yes lowers the flag at once, the worker
+// finishes its steps and ends with its usual texts; until it has ended, Back,
+// Home and Close stay refused.
+TEST_P(StopTest, StopAsksAndOnlyYesStops) {
+    const bool yes = GetParam() == platform::IDYES;
+    int flagAfterStop = -1;
+    run(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kAnalyzingText), [&] {
+            boxes.answer(GetParam());
+            click("IDC_BTN_STOP");
+            flagAfterStop = GetApp().m_bProcessRunning.load();
+            if (yes)
+                for (const char* id : {"IDC_BTN_BACK", "IDC_BTN_HOME", "IDCANCEL"})
+                    click(id);
+        });
+    });
+    EXPECT_EQ(flagAfterStop, yes ? 0 : 1);
+    std::vector<QString> expected = {QStringLiteral("Do you want to stop the running process?")};
+    if (yes)
+        expected.insert(expected.end(), 3, kRefusal);
+    EXPECT_EQ(boxes.texts(), expected);
+    EXPECT_EQ(boxes.shown()[0].type, 0x24u);
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_EQ(statuses.back(), kCompleted);
+    expectFinished();
+    EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/output.html")));
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_EQ(quits, 0);
+
+    // Idle again: Stop is hidden and, pressed all the same, asks nothing.
+    page->OnBnClickedStop();
+    EXPECT_EQ(boxes.texts().size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StopTest, ::testing::Values(platform::IDNO, platform::IDYES),
+                         [](const auto& info) {
+                             return info.param == platform::IDYES ? "Yes" : "No";
+                         });
+
+// Advanced tests the flag before each thumbnail: a Stop after the first ends
+// the thumbnails, the bar jumps to n and hides, the document steps still run.
+TEST_F(PreviewPageTest, StopDuringTheAdvancedThumbnailsEndsThem) {
+    int barAtDone = -1;
+    run(RECOVERY_MODE_ADVANCED, [&] {
+        QObject::connect(thumbnails()->model(), &QAbstractItemModel::rowsInserted, page, [&] {
+            if (thumbnails()->QListWidget::count() != 1)
+                return;
+            boxes.answer(platform::IDYES);
+            click("IDC_BTN_STOP");
+        });
+        whenStatus(QStringLiteral("Image extraction done.."),
+                   [&] { barAtDone = child<QProgressBar>("IDC_PROGRESS")->value(); });
+    });
+    EXPECT_EQ(thumbnailTexts(), QStringList{QStringLiteral("Image1")});
+    EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
+                                       QStringLiteral("Recovering images from file..."),
+                                       QStringLiteral("Image1 recovered..."), kCompleted}));
+    EXPECT_EQ(barAtDone, 3);
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_EQ(statusText(), kCompleted);
+    expectFinished();
+}
+
+// Standard does not test the flag in its thumbnail loop: every image gets its
+// thumbnail after a Stop, and the bar stops at its end (100) past the 101st.
+TEST_F(PreviewPageTest, StandardMakesEveryThumbnailEvenAfterAStop) {
+    std::vector<std::pair<std::string, std::string>> images;
+    const std::string png = pngOf(Qt::darkCyan, 4, 4);
+    for (int i = 0; i < 150; ++i)
+        images.push_back({"pic" + std::to_string(1000 + i) + ".png", png});
+    GetApp().m_strInputFile = writePackage(inputs, "Many.dotx", "many", images);
+    int barAtDone = -1, maximum = -1;
+    run(RECOVERY_MODE_STANDARD, [&] {
+        QObject::connect(thumbnails()->model(), &QAbstractItemModel::rowsInserted, page, [&] {
+            if (thumbnails()->QListWidget::count() != 1)
+                return;
+            boxes.answer(platform::IDYES);
+            click("IDC_BTN_STOP");
+        });
+        whenStatus(QStringLiteral("Image extraction done.."), [&] {
+            barAtDone = child<QProgressBar>("IDC_PROGRESS")->value();
+            maximum = child<QProgressBar>("IDC_PROGRESS")->maximum();
+        });
+    });
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral("Do you want to stop the running process?")});
+    ASSERT_EQ(thumbnails()->QListWidget::count(), 150);
+    EXPECT_EQ(thumbnails()->item(149)->text(), QStringLiteral("Image150"));
+    EXPECT_EQ(barAtDone, 100);
+    EXPECT_EQ(maximum, 100);
+    EXPECT_EQ(statusText(), kCompleted);
+    expectFinished();
+}
+
+TEST_F(PreviewPageTest, NextOpensTheSavePageAndAgainMakesAFreshOne) {
+    run(RECOVERY_MODE_STANDARD);
+    click("IDC_BTN_NEXT");
+    QPointer<CQuorvelSaveFilesDlg> first = page->m_pSaveDlg;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(first->parentWidget(), page.data());
+    EXPECT_EQ(first->objectName(), QStringLiteral("IDD_SAVE_FILES_DIALOG"));
+
+    // Back on the save page, then Next again: the first save page object goes.
+    QTest::mouseClick(first->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_BACK")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(page->isVisible());
+    click("IDC_BTN_NEXT");
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(page->m_pSaveDlg, nullptr);
+    EXPECT_TRUE(page->m_pSaveDlg->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PreviewPageTest, AfterARunHomeShowsTheHomePageAndCloseAsks) {
+    run(RECOVERY_MODE_ADVANCED);
+    boxes.answer(platform::IDNO);
+    click("IDCANCEL");
+    EXPECT_EQ(quits, 0);
+    boxes.answer(platform::IDYES);
+    click("IDC_BTN_CLOSE_CAPTION");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>(2, QStringLiteral("Do you want to close the application?")));
+
+    putMarker();
+    click("IDC_BTN_HOME");
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(modePage->isVisible());
+    EXPECT_FALSE(page->isVisible());
+}
+
+TEST_F(PreviewPageTest, ProgressMessagesMoveTheBarAsAProgressBarTakesThem) {
+    run(RECOVERY_MODE_ADVANCED);
+    auto* bar = child<QProgressBar>("IDC_PROGRESS");
+    page->sendMessage(WM_PROGRESS_SETRANGE, 0, 50);
+    page->sendMessage(WM_PROGRESS_SETPOS, 20, 0);
+    ASSERT_TRUE(qttest::waitUntil([&] { return bar->value() == 20 && bar->maximum() == 50; }));
+    page->sendMessage(WM_PROGRESS_SETPOS, 0, 0);
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), 20) << "position 0 leaves the bar";
+    page->sendMessage(WM_PROGRESS_SETRANGE, 0, 10);
+    ASSERT_TRUE(qttest::waitUntil([&] { return bar->maximum() == 10; }));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(PreviewPageTest, ACorpusDocumentIsPreviewedInBothModes) {
+    const auto corpus = testutil::corpusDir();
+    if (!corpus || !fs::is_regular_file(*corpus / "officeimo__ExampleTemplate.dotx"))
+        GTEST_SKIP() << "no corpus";
+    GetApp().m_strInputFile = (*corpus / "officeimo__ExampleTemplate.dotx").string();
+    run(RECOVERY_MODE_STANDARD);
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_GE(thumbnailTexts().size(), 1);
+    EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/output.html")));
+    EXPECT_FALSE(browserText().trimmed().isEmpty());
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-corpus")));
+    EXPECT_FALSE(workFolderExists());
+
+    click("IDC_BTN_BACK");
+    statuses.clear();
+    run(RECOVERY_MODE_ADVANCED);
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_EQ(logLines().back(), kCompleted);
+}
+
+} // namespace
