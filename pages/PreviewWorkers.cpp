@@ -262,9 +262,10 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
             page->m_pDocXml.reset();
             page->ShowFinished();
             page->ShowProgress(false);
+            // The browser keeps the waiting page; it is in before its file goes.
+            page->WaitForLoad();
             app.DeleteTempFolder();
             page->SetStatusText(kAbortedText);
-            // The browser keeps the waiting page.
             app.m_bProcessRunning = 0;
             return 0;
         }
@@ -294,6 +295,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowFinished();
     page->SetBarPos(0);
     page->ShowProgress(false);
+    page->WaitForLoad(); // the waiting page, when the input's folder was missing
     app.DeleteTempFolder();
     app.m_bProcessRunning = 0;
     return 1;

@@ -38,6 +38,11 @@
 #include <fstream>
 #include <memory>
 
+// Texts in failure messages as text.
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -431,6 +436,8 @@ TEST_P(NoDocumentTest, APackageWithoutAMainDocumentEndsAborted) {
     EXPECT_TRUE(boxes.shown().empty());
     if (standard) {
         EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/temp.mht")));
+        // Loaded before the work folder went.
+        EXPECT_EQ(page->m_browser->view()->title(), QStringLiteral("Please wait"));
     } else {
         EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
                                            QStringLiteral("Recovering images from file..."),
