@@ -86,6 +86,9 @@ public:
     // How long the Standard worker waits for the browser to load the
     // rendition before it deletes the work folder all the same.
     static inline int s_loadTimeoutMs = 30000;
+    // Thumbnails beyond this many share one placeholder picture: each costs
+    // 160 KB, and a small damaged package can name thousands of tiny images.
+    static inline std::size_t s_maxDistinctThumbnails = 1000;
 
 signals:
     // The status line got a new text (emitted on the user-interface thread

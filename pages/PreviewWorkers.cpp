@@ -33,10 +33,6 @@
 
 namespace {
 
-// Thumbnails beyond this many share one placeholder picture: each costs
-// 160 KB, and a small damaged package can name thousands of tiny images.
-constexpr std::size_t kMaxDistinctThumbnails = 1000;
-
 QString fromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -45,6 +41,31 @@ std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+struct WorkFolders {
+    std::string work;     // the work folder; empty when no private one can be had
+    std::string input;    // its subfolder named like the input, ending with "/"
+    std::string skeleton; // its "Sample Dotx/"
+};
+
+// Makes the input's subfolder and the skeleton's in the work folder (the
+// input's first; an existing folder is no error). Without a private work
+// folder nothing is made relative to the current folder: all three stay
+// empty, and the input's subfolder counts as missing.
+WorkFolders makeWorkFolders(const std::string& inputFile) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    WorkFolders folders;
+    folders.work = app.GetTempFolder();
+    if (folders.work.empty())
+        return folders;
+    folders.input = folders.work + app.GetFileName(inputFile);
+    platform::createFolder(folders.input);
+    folders.input = withSlash(folders.input);
+    folders.skeleton = folders.work + "Sample Dotx";
+    platform::createFolder(folders.skeleton);
+    folders.skeleton = withSlash(folders.skeleton);
+    return folders;
 }
 
 bool sameFile(const QUrl& a, const QUrl& b) {
@@ -106,7 +127,7 @@ void CQuorvelFilePreviewDlg::SetBarPos(long long position) {
 int CQuorvelFilePreviewDlg::AddThumbnail(std::size_t i) {
     const std::vector<std::string>& images = GetApp().m_arrImageFiles;
     QImage picture;
-    if (i < kMaxDistinctThumbnails)
+    if (i < s_maxDistinctThumbnails)
         picture = platform::makeThumbnail(fromPath(images[i]));
     const int number = UiCall([this, &picture] {
         if (m_placeholder.isNull())
@@ -208,18 +229,10 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
 
-    // Without a private work folder nothing is made relative to the current
-    // folder: the input's subfolder counts as missing.
-    const std::string work = app.GetTempFolder();
-    std::string inputFolder, skeletonFolder;
-    if (!work.empty()) {
-        inputFolder = work + app.GetFileName(input);
-        platform::createFolder(inputFolder);
-        inputFolder = withSlash(inputFolder);
-        skeletonFolder = work + "Sample Dotx";
-        platform::createFolder(skeletonFolder);
-        skeletonFolder = withSlash(skeletonFolder);
-    }
+    const WorkFolders folders = makeWorkFolders(input);
+    const std::string& work = folders.work;
+    const std::string& inputFolder = folders.input;
+    const std::string& skeletonFolder = folders.skeleton;
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
@@ -313,16 +326,10 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->AppendLog(QString::fromLatin1(kLogStarts));
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
-    const std::string work = app.GetTempFolder();
-    std::string inputFolder, skeletonFolder;
-    if (!work.empty()) {
-        inputFolder = work + app.GetFileName(input);
-        platform::createFolder(inputFolder);
-        inputFolder = withSlash(inputFolder);
-        skeletonFolder = work + "Sample Dotx";
-        platform::createFolder(skeletonFolder);
-        skeletonFolder = withSlash(skeletonFolder);
-    }
+    const WorkFolders folders = makeWorkFolders(input);
+    const std::string& work = folders.work;
+    const std::string& inputFolder = folders.input;
+    const std::string& skeletonFolder = folders.skeleton;
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);

@@ -645,6 +645,29 @@ TEST_F(PreviewPageTest, StandardMakesEveryThumbnailEvenAfterAStop) {
     expectFinished();
 }
 
+// Past the distinct thumbnails every image still gets its item, number and
+// log line, all showing one shared placeholder.
+TEST_F(PreviewPageTest, ImagesPastTheDistinctThumbnailsShareOnePlaceholder) {
+    GetApp().m_strInputFile = writePackage(inputs, "Four.dotx", "four",
+                                           {{"a.png", pngOf(Qt::red)},
+                                            {"b.png", pngOf(Qt::blue)},
+                                            {"c.png", pngOf(Qt::green)},
+                                            {"d.png", pngOf(Qt::yellow)}});
+    const std::size_t saved = CQuorvelFilePreviewDlg::s_maxDistinctThumbnails;
+    CQuorvelFilePreviewDlg::s_maxDistinctThumbnails = 2;
+    run(RECOVERY_MODE_ADVANCED);
+    CQuorvelFilePreviewDlg::s_maxDistinctThumbnails = saved;
+    EXPECT_EQ(thumbnailTexts(), QStringList({QStringLiteral("Image1"), QStringLiteral("Image2"),
+                                             QStringLiteral("Image3"), QStringLiteral("Image4")}));
+    EXPECT_EQ(logLines().filter(QStringLiteral(" recovered...")).size(), 4);
+    EXPECT_EQ(thumbnailImage(thumbnails(), 1).pixelColor(100, 100), QColor(Qt::blue));
+    const QImage third = thumbnailImage(thumbnails(), 2);
+    EXPECT_NE(third.pixelColor(100, 100), QColor(Qt::green));
+    EXPECT_EQ(third.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(thumbnails()->item(2)->icon().cacheKey(), thumbnails()->item(3)->icon().cacheKey());
+    EXPECT_EQ(statusText(), kCompleted);
+}
+
 TEST_F(PreviewPageTest, NextOpensTheSavePageAndAgainMakesAFreshOne) {
     run(RECOVERY_MODE_STANDARD);
     click("IDC_BTN_NEXT");
