@@ -239,9 +239,8 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     if (!work.empty() &&
         !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page)) {
         page->SetStatusText(kAbortedText);
-        const std::string message = app.WriteMessagePage(u"Repairing process aborted, please "
-                                                         u"again start recovery process to "
-                                                         u"recover data.");
+        const std::string_view text = kFailurePageText;
+        const std::string message = app.WriteMessagePage(std::u16string(text.begin(), text.end()));
         if (!message.empty() && platform::exists(message))
             page->Navigate(message);
         page->WaitForLoad(); // the watch goes before the worker does
