@@ -1,5 +1,8 @@
 # pages: the page frame, the pages, the about box and their workers (Qt).
 add_library(pages STATIC
+  # The home and recovery-mode pages.
+  ToolsMSWordRepProjDlg.cpp ToolsMSWordRepProjDlg.h
+  RecoveryModeDlg.cpp RecoveryModeNext.cpp RecoveryModeDlg.h FitToText.h
   AboutDlg.cpp
   PageFrame.cpp
   # Headers with Q_OBJECT, listed for AUTOMOC.
