@@ -27,19 +27,25 @@ namespace {
 constexpr std::size_t kPackageSize = 64u << 20;
 
 // A private folder for the bench's files, removed at exit.
-const std::filesystem::path& workFolder() {
-    static const std::filesystem::path folder = [] {
+// A private folder for the benchmark's packages and output, removed at exit.
+struct BenchFolder {
+    std::filesystem::path path;
+    BenchFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/salvage-bench-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(workFolder(), ec);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        path = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& workFolder() {
+    static const BenchFolder folder;
+    return folder.path;
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
