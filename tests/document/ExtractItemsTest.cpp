@@ -106,6 +106,8 @@ struct ValueCase {
     std::string lang;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(BlockValues, SizeAndLanguage) {
@@ -139,6 +141,8 @@ struct TextCase {
     std::string run;
     std::vector<std::string> texts;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TextElements : public testing::TestWithParam<TextCase> {};
 
