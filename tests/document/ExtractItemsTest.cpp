@@ -106,7 +106,9 @@ struct ValueCase {
     std::string lang;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlockValues : public testing::TestWithParam<ValueCase> {};
 
@@ -142,7 +144,9 @@ struct TextCase {
     std::vector<std::string> texts;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextElements : public testing::TestWithParam<TextCase> {};
 

@@ -34,7 +34,9 @@ struct ScanCase {
     std::vector<Marker> markers;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScanPositions : public testing::TestWithParam<ScanCase> {};
 
@@ -146,7 +148,9 @@ struct TrimCase {
     std::vector<std::string> out;
 };
 
-void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RemoveTableInner : public testing::TestWithParam<TrimCase> {};
 

@@ -71,7 +71,9 @@ struct PageCase {
     std::string body;
 };
 
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageBytes : public testing::TestWithParam<PageCase> {};
 

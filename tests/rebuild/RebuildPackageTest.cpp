@@ -74,7 +74,9 @@ struct BodyCase {
     std::string expected; // the rebuilt body content
 };
 
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<BodyCase> BodyCases() {
     return {
@@ -159,7 +161,9 @@ struct HeadCase {
     std::string added; // what comes between the head's last declaration and its ">"
 };
 
-void PrintTo(const HeadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<HeadCase> HeadCases() {
     return {
@@ -231,7 +235,9 @@ struct WholeCase {
     bool whole;
 };
 
-void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.bytes; }
+void PrintTo(const WholeCase& c, std::ostream* os) {
+    *os << c.bytes;
+}
 
 class WholeParagraph : public ::testing::TestWithParam<WholeCase> {};
 
