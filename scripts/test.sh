@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the source format, then builds and runs every
-# test: the release build,
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a short run.
+# test: the release build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzz target for a short run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
