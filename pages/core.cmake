@@ -3,7 +3,8 @@
 if(TARGET salvage)
   add_library(pages_core STATIC
     UnpackPackages.cpp
+    SaveSteps.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(pages_core PUBLIC salvage app_core platform_core)
+  target_link_libraries(pages_core PUBLIC salvage document app_core platform_core)
 endif()

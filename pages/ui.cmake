@@ -2,9 +2,11 @@
 add_library(pages STATIC
   AboutDlg.cpp
   PageFrame.cpp
+  SaveFilesDlg.cpp
   # Headers with Q_OBJECT, listed for AUTOMOC.
   AboutDlg.h
   PageFrame.h
+  SaveFilesDlg.h
 )
 set_target_properties(pages PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(pages PUBLIC ${PROJECT_SOURCE_DIR})

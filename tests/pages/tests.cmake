@@ -1,4 +1,7 @@
 # The wizard's Qt-free steps (pages_core).
 if(TARGET pages_core)
-  qdr_add_test(pages_core_tests SOURCES pages/UnpackPackagesTest.cpp LIBS pages_core)
+  qdr_add_test(pages_core_tests
+    SOURCES pages/UnpackPackagesTest.cpp pages/SaveStepsTest.cpp pages/SaveInputs.cpp
+            salvage/ZipBuilder.cpp rebuild/PackageFiles.cpp
+    LIBS pages_core resources_core ZLIB::ZLIB PkgConfig::MINIZIP)
 endif()

@@ -20,9 +20,19 @@ if(TARGET platform_qt AND TARGET pages)
     LIBS pages app_ui Qt6::Test
     TIMEOUT 120)
 
-  foreach(_t platform_qt_tests pages_ui_tests)
+  if(TARGET pages_core)
+    qdr_add_test(save_page_tests
+      SOURCES ${_qdr_qt_test_support} pages/ui/FramePage.h pages/ui/SavePageTest.cpp
+              pages/SaveInputs.cpp salvage/ZipBuilder.cpp rebuild/PackageFiles.cpp
+      LIBS pages app_ui resources_core Qt6::Test ZLIB::ZLIB PkgConfig::MINIZIP
+      TIMEOUT 180)
+    list(APPEND _qdr_ui_tests save_page_tests)
+  endif()
+
+  foreach(_t platform_qt_tests pages_ui_tests ${_qdr_ui_tests})
     set_target_properties(${_t} PROPERTIES AUTOMOC ON)
     target_compile_definitions(${_t} PRIVATE QDR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   endforeach()
   unset(_qdr_qt_test_support)
+  unset(_qdr_ui_tests)
 endif()

@@ -1,0 +1,382 @@
+#include "pages/SaveFilesDlg.h"
+
+#include "app/App.h"
+#include "platform/Folders.h"
+#include "platform/qt/FileDialogs.h"
+#include "platform/qt/ReportList.h"
+#include "resources/images/Images.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <filesystem>
+#include <locale.h>
+#include <mutex>
+#include <system_error>
+#include <time.h>
+
+namespace {
+
+std::mutex& clockMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<std::time_t()>& clockOverride() {
+    static std::function<std::time_t()> now;
+    return now;
+}
+
+std::time_t currentTime() {
+    std::lock_guard lock(clockMutex());
+    return clockOverride() ? clockOverride()() : std::time(nullptr);
+}
+
+// The local time in `format`, with English month names and AM/PM whatever the
+// user's locale says.
+std::string formatStamp(const char* format, std::time_t when) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    struct tm local {};
+    if (!::localtime_r(&when, &local))
+        return {};
+    char buffer[64];
+    const std::size_t n = cLocale ? ::strftime_l(buffer, sizeof buffer, format, &local, cLocale)
+                                  : ::strftime(buffer, sizeof buffer, format, &local);
+    return std::string(buffer, n);
+}
+
+// Upper-cases a file name: every letter when the name is UTF-8 text, else
+// (a name of other bytes) the ASCII letters alone, so no byte is lost.
+std::string upperCased(const std::string& name) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+    if (!decoder.hasError())
+        return text.toUpper().toStdString();
+    std::string result = name;
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return result;
+}
+
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string toPath(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+} // namespace
+
+CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) {
+    setObjectName(QStringLiteral("IDD_SAVE_FILES_DIALOG"));
+    AddBanner();
+    AddGroupBox(QString::fromLatin1(kSaveGroupText), 34, 106, 449, 57);
+    m_editDestFolder = AddEdit("IDC_EDIT_DEST_FOLDER", 43, 123, 394, 16);
+    m_btnBrowseDest = AddButton("IDC_BTN_BROWSE_DEST", QStringLiteral("...."), 443, 123, 33, 18);
+    m_chkSaveImages = AddCheckBox("IDC_CHECK_SAVE_IMAGES", QStringLiteral("Save recovered images"),
+                                  46, 146, 91, 10);
+    m_staticProcessing = AddStatic("IDC_STATIC_PROCESSING", QString(), 38, 171, 450, 20);
+    m_staticProcessing->setWordWrap(true);
+    m_progress = AddProgress("IDC_PROGRESS", 35, 197, 450, 11);
+    m_staticStatus =
+        AddStatic("IDC_STATIC_STATUS", QString::fromLatin1(kStatusTemplateText), 39, 212, 222, 15);
+    m_btnHelp = AddMenuButton("IDC_BTN_HELP", QStringLiteral("Help"), 5, 278, 55, 18);
+    m_btnHome = AddButton("IDC_BTN_HOME", QStringLiteral("Home"), 65, 278, 55, 18);
+    m_btnBack = AddButton("IDC_BTN_BACK", QStringLiteral("Back"), 340, 278, 55, 18);
+    m_btnStop = AddButton("IDC_BTN_STOP", QStringLiteral("Stop"), 399, 278, 55, 18);
+    m_btnSave = AddButton("IDC_BTN_SAVE", QStringLiteral("Save"), 400, 278, 55, 18);
+    m_btnClose = AddButton("IDCANCEL", QStringLiteral("Close"), 460, 278, 55, 18);
+    m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 483, 0, 18, 14);
+    m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
+
+    m_progressTarget = std::make_unique<platform::ProgressBarTarget>(m_progress);
+
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
+    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
+    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+    connect(m_btnSave, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedSave);
+    connect(m_btnStop, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedStop);
+    connect(m_btnBrowseDest, &QAbstractButton::clicked, this,
+            &CQuorvelSaveFilesDlg::OnBnClickedBrowseDest);
+}
+
+// The page is never destroyed while its worker runs (every way there is
+// refused meanwhile). Should it happen all the same, the worker is asked to
+// stop and the page waits for it with the event loop running, since the
+// worker may be waiting for this thread.
+CQuorvelSaveFilesDlg::~CQuorvelSaveFilesDlg() {
+    if (m_workerAlive) {
+        GetApp().m_bProcessRunning = 0;
+        while (m_workerAlive && platform::onUiThread() && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CQuorvelSaveFilesDlg::OnInitDialog() {
+    SetUpHelpMenu(m_btnHelp);
+    SetUpButton(m_btnHelp, FrameButton::Help);
+    SetUpButton(m_btnClose, FrameButton::Close);
+    SetUpButton(m_btnSave, IDB_PNG_SAVE, IDB_PNG_SAVE_HOT,
+                QStringLiteral("Click save button to save the repaired file."));
+    SetUpButton(m_btnBack, FrameButton::Back);
+    SetUpButton(m_btnStop, FrameButton::Stop);
+    m_btnStop->hide();
+    SetUpButton(m_btnHome, FrameButton::Home);
+    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
+    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
+
+    m_progress->hide();
+    m_progress->setValue(0);
+    m_staticProcessing->hide();
+    m_staticStatus->hide();
+    m_chkSaveImages->setChecked(true);
+    // The caption is wider in the style's font than the layout's 91 units
+    // allow; the box grows to the right so that it shows whole.
+    m_chkSaveImages->resize(std::max(m_chkSaveImages->width(), m_chkSaveImages->sizeHint().width()),
+                            m_chkSaveImages->height());
+    GetApp().DeleteTempFolder();
+    SetPageText();
+    return true;
+}
+
+bool CQuorvelSaveFilesDlg::IsProcessRunning() const {
+    // After Stop the flag is down while the worker still finishes its file;
+    // the page stays refused until the worker has ended.
+    return GetApp().m_bProcessRunning != 0 || m_workerAlive.load();
+}
+
+// ---- Time stamps and output folders ----------------------------------------
+
+void CQuorvelSaveFilesDlg::SetTimeSource(std::function<std::time_t()> now) {
+    std::lock_guard lock(clockMutex());
+    clockOverride() = std::move(now);
+}
+
+std::string CQuorvelSaveFilesDlg::OutputFolderPath(const std::string& destination,
+                                                   const std::string& inputFile,
+                                                   const char* stampFormat, std::time_t when) {
+    std::string folder = destination;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    // Only the new folder's own name is upper-cased: the destination is a
+    // path of a case-sensitive file system and must stay as the user gave it.
+    folder += upperCased(GetApp().GetFileName(inputFile) + formatStamp(stampFormat, when));
+    return folder + '/';
+}
+
+std::string CQuorvelSaveFilesDlg::MakeOutputFolder(const std::string& inputFile,
+                                                   const char* stampFormat) {
+    const std::string destination = toPath(UiCall([this] { return m_editDestFolder->text(); }));
+    const std::string folder = OutputFolderPath(destination, inputFile, stampFormat, currentTime());
+    platform::createFolder(folder); // a failure is not reported
+    return folder;
+}
+
+// ---- Save, Stop, Browse --------------------------------------------------------
+
+void CQuorvelSaveFilesDlg::OnBnClickedSave() {
+    // One worker at a time: a Save that arrives before the running worker has
+    // hidden the button starts nothing.
+    if (m_workerAlive)
+        return;
+    JoinFinishedWorker();
+    // A destination must be an existing folder; a file of that name would
+    // take no output folder, and the run would report a success that wrote
+    // nothing.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(toPath(m_editDestFolder->text()), ec)) {
+        MessageBox(QString::fromLatin1(kInvalidDestination));
+        return;
+    }
+    const auto proc = GetApp().m_nInputKind == INPUT_SINGLE_FILE ? &SaveSingleFileThreadProc
+                                                                 : &SaveFileListThreadProc;
+    m_workerAlive = true;
+    try {
+        m_worker = std::thread([this, proc] {
+            proc(this);
+            WorkerEnded();
+        });
+    } catch (...) {
+        m_workerAlive = false; // no thread could be had: nothing started
+    }
+}
+
+void CQuorvelSaveFilesDlg::OnBnClickedStop() {
+    if (GetApp().m_bProcessRunning != 1)
+        return;
+    if (MessageBox(QString::fromLatin1(kStopQuestion),
+                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        GetApp().m_bProcessRunning = 0;
+}
+
+void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
+    if (IsProcessRunning()) {
+        MessageBox(QString::fromLatin1(kWaitRefusal));
+        return;
+    }
+    const QString chosen =
+        platform::pickFolderDialog(this, QString::fromLatin1(kSaveGroupText)).trimmed();
+    std::error_code ec;
+    if (!chosen.isEmpty() && std::filesystem::is_directory(toPath(chosen), ec))
+        m_editDestFolder->setText(chosen);
+}
+
+// ---- Progress ----------------------------------------------------------------------
+
+void CQuorvelSaveFilesDlg::sendMessage(unsigned message, std::uintptr_t wParam,
+                                       std::intptr_t lParam) {
+    if (message == WM_PROGRESS_SETRANGE)
+        OnProgressSetRange(wParam, lParam);
+    else if (message == WM_PROGRESS_SETPOS)
+        OnProgressSetPos(wParam);
+}
+
+// The bar goes to 0 and takes the range; coalesced on its way to the bar.
+void CQuorvelSaveFilesDlg::OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest) {
+    m_progressTarget->sendMessage(WM_PROGRESS_SETRANGE, lowest, highest);
+}
+
+// Position 0 changes nothing.
+void CQuorvelSaveFilesDlg::OnProgressSetPos(std::uintptr_t position) {
+    m_progressTarget->sendMessage(WM_PROGRESS_SETPOS, position, 0);
+}
+
+// ---- The steps' hooks --------------------------------------------------------------
+
+void CQuorvelSaveFilesDlg::SetStatusText(std::string_view text) {
+    const QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    UiCall([this, &qtext] {
+        m_staticStatus->setText(qtext);
+        emit StatusTextChanged(qtext);
+    });
+}
+
+bool CQuorvelSaveFilesDlg::IsSaveImagesChecked() {
+    return UiCall([this] { return m_chkSaveImages->isChecked(); });
+}
+
+// ---- The workers -------------------------------------------------------------------
+
+void CQuorvelSaveFilesDlg::ShowRunning() {
+    UiCall([this] {
+        m_editDestFolder->setEnabled(false);
+        m_chkSaveImages->setEnabled(false);
+        m_btnSave->hide();
+        m_btnStop->show();
+        m_staticProcessing->show();
+        m_staticStatus->show();
+    });
+}
+
+void CQuorvelSaveFilesDlg::ShowIdle() {
+    UiCall([this] {
+        m_btnStop->hide();
+        m_btnSave->show();
+        m_progress->hide();
+        m_editDestFolder->setEnabled(true);
+        m_chkSaveImages->setEnabled(true);
+        m_staticProcessing->hide();
+    });
+}
+
+void CQuorvelSaveFilesDlg::SetProcessingText(const std::string& inputFile) {
+    const QString text = QStringLiteral("Please wait while ") + fromPath(inputFile) +
+                         QStringLiteral(" is processing....");
+    UiCall([this, &text] { m_staticProcessing->setText(text); });
+}
+
+bool CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile, const std::string& outputFolder) {
+    try {
+        switch (GetApp().m_nRecoveryMode) {
+        case RECOVERY_MODE_STANDARD:
+            return SaveStandard(inputFile, outputFolder);
+        case RECOVERY_MODE_ADVANCED:
+            return SaveAdvanced(inputFile, outputFolder);
+        default:
+            return false; // no mode chosen: nothing was repaired
+        }
+    } catch (...) {
+        return false; // out of memory inside a step: the file is not repaired
+    }
+}
+
+unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* page) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    const std::string input = app.m_strInputFile;
+    const std::string outputFolder = page->MakeOutputFolder(input, kSingleFileStamp);
+    app.m_bProcessRunning = 1;
+    page->ShowRunning();
+    page->SetProcessingText(input);
+    page->UiCall([page] { page->m_progress->show(); });
+
+    if (page->RunStep(input, outputFolder)) {
+        page->m_progressTarget->flush(); // the bar keeps the last position sent
+        page->SetStatusText(kCompletedText);
+        page->ShowIdle();
+        app.m_bProcessRunning = 0;
+        page->MessageBox(QString::fromLatin1(kSingleFileDone));
+        return 1;
+    }
+    page->m_progressTarget->flush(); // no late update may override the 0 below
+    page->UiCall([page] {
+        page->m_editDestFolder->setEnabled(true);
+        page->m_chkSaveImages->setEnabled(true);
+        page->m_btnStop->hide();
+        page->m_btnSave->show();
+        page->m_progress->setValue(0);
+        page->m_progress->hide();
+    });
+    page->SetStatusText(kAbortedText);
+    page->UiCall([page] { page->m_staticProcessing->hide(); });
+    app.m_bProcessRunning = 0;
+    page->MessageBox(QString::fromLatin1(kAbortedText));
+    return 0;
+}
+
+unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    platform::ReportList* list = app.m_pFileListCtrl;
+    // Counted once: rows added or removed later are not seen.
+    const int rows = list ? list->count() : 0;
+    app.m_bProcessRunning = 1;
+    page->ShowRunning();
+    page->UiCall([page] { page->m_progress->show(); });
+
+    for (int row = 0; row < rows && app.m_bProcessRunning; ++row) {
+        const std::string input = toPath(list->text(row));
+        page->SetProcessingText(input);
+        const std::string outputFolder = page->MakeOutputFolder(input, kFileListStamp);
+        page->RunStep(input, outputFolder); // a file that fails is passed over
+    }
+
+    page->m_progressTarget->flush();
+    page->SetStatusText(kCompletedText);
+    page->ShowIdle();
+    app.m_bProcessRunning = 0;
+    page->MessageBox(QString::fromLatin1(kFileListDone));
+    return 1;
+}
+
+void CQuorvelSaveFilesDlg::WorkerEnded() {
+    // Posted first: once the flag is down the page may go, and the worker
+    // touches nothing of it after that.
+    QMetaObject::invokeMethod(
+        this, [this] { JoinFinishedWorker(); }, Qt::QueuedConnection);
+    m_workerAlive = false;
+}
+
+// Joins a worker that has said it is done; it needs nothing of this thread
+// any more, so the join cannot wait for long.
+void CQuorvelSaveFilesDlg::JoinFinishedWorker() {
+    if (!m_workerAlive && m_worker.joinable())
+        m_worker.join();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The save page, the last page of the wizard: the user types or picks a
+// destination folder, decides whether the salvaged images are copied too, and
+// presses Save. A worker thread then gives every input its own time-stamped
+// output folder under the destination and runs the per-file save step of the
+// chosen recovery mode on it (SaveSteps), showing which file it is on, the
+// step texts and the progress bar, and tells the result in a message box.
+//
+// Threads: the worker is a std::thread owned by the page, one at a time. It
+// changes controls and asks message boxes through blocking calls onto the
+// user-interface thread, so the user-interface thread never waits for it:
+// Save, Back, Home, Close and Browse are refused while it is alive (also after
+// Stop, until it has really ended), and the page joins it only once it has
+// said it is done. The page is never destroyed while its worker runs.
+
+#include "pages/PageFrame.h"
+#include "pages/SaveSteps.h"
+#include "platform/ProgressTarget.h"
+#include "platform/qt/ProgressBarTarget.h"
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+inline constexpr int IDD_SAVE_FILES_DIALOG = 129;
+
+// The page's own texts.
+inline constexpr char kSaveGroupText[] = "Select path to save repaired file(s)";
+inline constexpr char kInvalidDestination[] =
+    "Please select valid destination folder path to save files.";
+inline constexpr char kCompletedText[] = "Repairing process completed successfully...";
+inline constexpr char kSingleFileDone[] =
+    "Recovery for selected file(s) has been completed successfully.";
+inline constexpr char kFileListDone[] =
+    "Recovery for selected Dotx file(s) has been completed successfully.";
+inline constexpr char kStatusTemplateText[] = "Please wait while process is running....";
+// Time stamps of the output folders (strftime, "C" locale).
+inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
+inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
+
+class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public platform::ProgressTarget {
+    Q_OBJECT
+public:
+    explicit CQuorvelSaveFilesDlg(QWidget* parent);
+    ~CQuorvelSaveFilesDlg() override;
+
+    // The output folder of one input: `destination` with a "/" appended when
+    // missing, then the input's file name and the stamp of `when` in
+    // `stampFormat`, that name upper-cased; ends with "/". Not created here.
+    static std::string OutputFolderPath(const std::string& destination,
+                                        const std::string& inputFile, const char* stampFormat,
+                                        std::time_t when);
+    // Replaces the clock of the time stamps (tests); empty: the system clock.
+    static void SetTimeSource(std::function<std::time_t()> now);
+
+    // Handlers.
+    void OnBnClickedSave();
+    void OnBnClickedStop();
+    void OnBnClickedBrowseDest();
+    void OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest);
+    void OnProgressSetPos(std::uintptr_t position);
+
+    // The page's window as the salvage and the engine see it: applies
+    // WM_PROGRESS_SETRANGE and WM_PROGRESS_SETPOS to the progress bar. Any thread.
+    void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    // True from Save's start of a worker until that worker has ended.
+    bool IsWorkerAlive() const { return m_workerAlive.load(); }
+
+signals:
+    // The status line got a new text (emitted on the user-interface thread
+    // while the worker that set it waits).
+    void StatusTextChanged(const QString& text);
+
+protected:
+    bool OnInitDialog() override;
+    bool IsProcessRunning() const override;
+
+    // SaveSteps hooks: blocking calls onto the user-interface thread.
+    void SetStatusText(std::string_view text) override;
+    bool IsSaveImagesChecked() override;
+    platform::ProgressTarget* ProgressWindow() override { return this; }
+
+private:
+    // The workers; they return 1 or 0, which nobody reads.
+    static unsigned SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* page);
+    static unsigned SaveFileListThreadProc(CQuorvelSaveFilesDlg* page);
+
+    // Worker helpers (any thread).
+    std::string MakeOutputFolder(const std::string& inputFile, const char* stampFormat);
+    void ShowRunning(); // edit and box disabled, Save hidden, Stop and lines shown
+    void ShowIdle();    // the reverse, the status line left shown
+    void SetProcessingText(const std::string& inputFile);
+    bool RunStep(const std::string& inputFile, const std::string& outputFolder);
+    // Called by the worker as its last act; the page joins it on the
+    // user-interface thread.
+    void WorkerEnded();
+    void JoinFinishedWorker();
+
+    platform::MenuButton* m_btnHelp = nullptr;
+    platform::KitButton* m_btnClose = nullptr;
+    platform::KitButton* m_btnBack = nullptr;
+    platform::KitButton* m_btnHome = nullptr;
+    platform::IconButton* m_btnMinimize = nullptr;
+    platform::IconButton* m_btnCloseCaption = nullptr;
+    platform::KitButton* m_btnStop = nullptr;
+    platform::KitButton* m_btnSave = nullptr;
+    QCheckBox* m_chkSaveImages = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_staticProcessing = nullptr;
+    QLabel* m_staticStatus = nullptr;
+    QLineEdit* m_editDestFolder = nullptr;
+    platform::KitButton* m_btnBrowseDest = nullptr;
+
+    std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
+    std::thread m_worker;
+    std::atomic<bool> m_workerAlive{false};
+};

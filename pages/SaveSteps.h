@@ -1,0 +1,75 @@
+#pragma once
+// The per-file save steps: one damaged input carried to its result inside an
+// output folder that the caller has prepared. SaveStandard writes the HTML
+// rendition "output.html", SaveAdvanced a rebuilt package named like the input.
+//
+// Each call starts again from the damaged file: it fills the work folder anew,
+// salvages the input and the skeleton package, copies the salvaged images when
+// the page asks for them, runs the document engine and writes the result.
+// Nothing a preview produced is reused.
+//
+// The steps tell the user what they do only through the page's status line,
+// and move its progress bar only through the salvage's and the engine's
+// progress messages; they show no message box. The page supplies the status
+// line, the "Save recovered images" box and its progress target through the
+// three hooks below. Qt-free, so the steps run (and are measured) without a
+// page as well.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class DocXml;
+
+namespace platform {
+class ProgressTarget;
+} // namespace platform
+
+// The texts of the steps, in the order a Standard save shows them.
+inline constexpr char kSavingImagesText[] = "Saving images....";
+inline constexpr char kScanningText[] = "Scanning....(1/6)";
+inline constexpr char kAnalyzingText[] = "Analyzing....(2/6)";
+inline constexpr char kPreparingText[] = "Preparing....(3/6)";
+inline constexpr char kExtractingText[] = "Extracting....(4/6)";
+inline constexpr char kWritingText[] = "Writing data ....(5/6)";
+inline constexpr char kVerifyingText[] = "Verifying data ....(6/6)";
+inline constexpr char kCreatingOutputText[] = "Creating output file..";
+inline constexpr char kAbortedText[] = "Repairing process aborted.";
+
+class SaveSteps {
+public:
+    SaveSteps();
+    virtual ~SaveSteps();
+    SaveSteps(const SaveSteps&) = delete;
+    SaveSteps& operator=(const SaveSteps&) = delete;
+
+    // `inputFile` is the damaged file's full path, `outputFolder` an output
+    // folder ending with "/". True when the step ran to its end, with or
+    // without a result (a folder, skeleton, salvage, image copy or result that
+    // failed passes without a word); false when the salvaged document cannot
+    // be opened, the work folder then left in place. Called from a save worker,
+    // one call at a time.
+    bool SaveStandard(const std::string& inputFile, const std::string& outputFolder);
+    bool SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
+
+    // The engine of the step that is running; null when none. A step replaces
+    // a leftover engine, makes its own and frees it again on every path.
+    std::unique_ptr<DocXml> m_pDocXml;
+
+protected:
+    // The status line (IDC_STATIC_STATUS).
+    virtual void SetStatusText(std::string_view text) = 0;
+    // Whether "Save recovered images" (IDC_CHECK_SAVE_IMAGES) is ticked.
+    virtual bool IsSaveImagesChecked() = 0;
+    // Where the salvage and the engine send their progress (the page); may be null.
+    virtual platform::ProgressTarget* ProgressWindow() = 0;
+
+private:
+    enum class Start { Opened, MissingFolder, CannotOpen };
+    // The common start of both steps: the work folder filled, the input and
+    // the skeleton salvaged, the images copied, the engine made and the
+    // document opened. Fills the input's subfolder and the skeleton folder,
+    // both ending with "/".
+    Start CommonStart(const std::string& inputFile, const std::string& outputFolder,
+                      std::string& inputFolder, std::string& skeletonFolder);
+};

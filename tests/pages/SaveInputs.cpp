@@ -1,0 +1,48 @@
+#include "tests/pages/SaveInputs.h"
+
+#include "tests/common/TempDir.h"
+#include "tests/salvage/ZipBuilder.h"
+
+namespace savetest {
+
+std::string documentXml(const std::vector<std::string>& paragraphs) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body>";
+    for (const std::string& text : paragraphs)
+        xml += "<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr><w:t>" + text +
+               "</w:t></w:r></w:p>";
+    xml += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>";
+    for (int row = 1; row <= 2; ++row) {
+        xml += "<w:tr>";
+        for (int cell = 1; cell <= 2; ++cell)
+            xml += "<w:tc><w:p><w:r><w:t>cell " + std::to_string(row) + "." + std::to_string(cell) +
+                   "</w:t></w:r></w:p></w:tc>";
+        xml += "</w:tr>";
+    }
+    xml += "</w:tbl><w:p><w:r><w:t>end</w:t></w:r></w:p><w:sectPr/></w:body></w:document>";
+    return xml;
+}
+
+std::string writeInput(const std::filesystem::path& folder, const InputFile& input) {
+    std::vector<ziptest::Entry> entries = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships "
+                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"},
+    };
+    if (!input.marker.empty())
+        entries.push_back({"word/document.xml", documentXml({input.marker, "second paragraph"})});
+    if (!input.image.empty()) {
+        entries.push_back({"word/media/image1.png", "first:" + input.image});
+        entries.push_back({"word/media/nested/image1.png", input.image, ziptest::Storage::Stored});
+        entries.push_back({"word/media/picture.JPEG", "jpeg"});
+    }
+    const std::filesystem::path path = folder / input.name;
+    testutil::writeFile(path, ziptest::buildPackage(entries).bytes);
+    return path.string();
+}
+
+} // namespace savetest

@@ -1,0 +1,25 @@
+#pragma once
+// Damaged inputs for the save steps and the save page: small Word packages
+// made in code, with a main document of paragraphs and a table, images in
+// nested folders, or no main document at all.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace savetest {
+
+// A WordprocessingML main document holding each text of `paragraphs` as a
+// paragraph of its own, then a two-by-two table.
+std::string documentXml(const std::vector<std::string>& paragraphs);
+
+struct InputFile {
+    std::string name;   // the package's file name
+    std::string marker; // a text of its document; empty: the package has no document
+    std::string image;  // bytes of "word/media/image1.png" (and of a nested copy)
+};
+
+// Writes the package into `folder` and returns its full path.
+std::string writeInput(const std::filesystem::path& folder, const InputFile& input);
+
+} // namespace savetest

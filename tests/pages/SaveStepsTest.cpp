@@ -1,0 +1,249 @@
+// The per-file save steps without a page: the status texts in their order,
+// what lands in the output folder, the engine's life, the work folder, the
+// images, a document that cannot be opened, Stop, and the missing-folder case.
+#include "pages/SaveSteps.h"
+
+#include "app/App.h"
+#include "document/DocXml.h"
+#include "tests/app/ScopedEnv.h"
+#include "tests/common/RecordingProgressTarget.h"
+#include "tests/common/TempDir.h"
+#include "tests/pages/SaveInputs.h"
+#include "tests/rebuild/PackageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testutil::readFile;
+
+namespace {
+
+// A page stand-in: records the status texts and whether an engine was held
+// when each was set; answers the images box from `saveImages`.
+class RecordingSteps : public SaveSteps {
+public:
+    std::vector<std::string> texts;
+    bool engineHeldAtScan = false;
+    bool saveImages = true;
+    int imageQueries = 0;
+    testutil::RecordingProgressTarget progress;
+
+protected:
+    void SetStatusText(std::string_view text) override {
+        texts.emplace_back(text);
+        if (text == kScanningText)
+            engineHeldAtScan = m_pDocXml != nullptr;
+    }
+    bool IsSaveImagesChecked() override {
+        ++imageQueries;
+        return saveImages;
+    }
+    platform::ProgressTarget* ProgressWindow() override { return &progress; }
+};
+
+const std::vector<std::string> kStepTexts = {kScanningText,      kAnalyzingText, kPreparingText,
+                                             kExtractingText,    kWritingText,   kVerifyingText,
+                                             kCreatingOutputText};
+
+class SaveStepsTest : public ::testing::Test {
+protected:
+    SaveStepsTest() {
+        fs::create_directory(runtimeDir());
+        ::chmod(runtimeDir().c_str(), 0700);
+        fs::create_directory(dir.path() / "in");
+        fs::create_directory(output());
+        GetApp().m_bProcessRunning = 1; // the worker sets it before the step
+        GetApp().m_strImagesFolder = "earlier";
+    }
+    ~SaveStepsTest() override {
+        GetApp().m_bProcessRunning = 0;
+        GetApp().DeleteTempFolder();
+    }
+    fs::path runtimeDir() const { return dir.path() / "runtime"; }
+    std::string output() const { return dir.folder() + "OUT/"; }
+    std::string input(const savetest::InputFile& file) const {
+        return savetest::writeInput(dir.path() / "in", file);
+    }
+    std::string workFolder() const { return runtimeDir().string() + "/sRecDotxTmp/"; }
+
+    testutil::TempDir dir;
+    testutil::ScopedEnv xdg{"XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str()};
+    RecordingSteps steps;
+};
+
+struct ImagesCase {
+    bool advanced;
+    bool saveImages;
+};
+void PrintTo(const ImagesCase& c, std::ostream* os) {
+    *os << (c.advanced ? "Advanced" : "Standard") << (c.saveImages ? " with" : " without")
+        << " images";
+}
+
+class SaveStepsRunTest : public SaveStepsTest, public ::testing::WithParamInterface<ImagesCase> {};
+
+TEST_P(SaveStepsRunTest, RunsToItsResultWithEveryTextInOrder) {
+    const ImagesCase c = GetParam();
+    steps.saveImages = c.saveImages;
+    steps.m_pDocXml = std::make_unique<DocXml>(); // a leftover of an earlier step
+    const std::string in = input({"Report.dotx", "Hello saved world", "PNGDATA"});
+
+    const bool result =
+        c.advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_TRUE(result);
+
+    std::vector<std::string> expected = kStepTexts;
+    if (c.saveImages)
+        expected.insert(expected.begin(), kSavingImagesText);
+    EXPECT_EQ(steps.texts, expected);
+    EXPECT_TRUE(steps.engineHeldAtScan);
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+    EXPECT_FALSE(fs::exists(workFolder())) << "the work folder goes after a result";
+
+    if (c.advanced) {
+        // The package is named like the input and reads back.
+        EXPECT_FALSE(fs::exists(output() + "output.html"));
+        const fs::path unpacked = dir.path() / "unpacked";
+        ASSERT_TRUE(rebuildtest::unpackArchive(output() + "Report.dotx", unpacked));
+        const std::string document = readFile(unpacked / "word/document.xml");
+        EXPECT_NE(document.find("Hello saved world"), std::string::npos);
+        EXPECT_NE(document.find("cell 2.2"), std::string::npos);
+        if (rebuildtest::haveXmllint()) {
+            EXPECT_TRUE(rebuildtest::wellFormed(unpacked / "word/document.xml"));
+        }
+    } else {
+        const std::string html = readFile(output() + "output.html");
+        EXPECT_NE(html.find("Hello saved world"), std::string::npos);
+        EXPECT_NE(html.find("cell 1.2"), std::string::npos);
+        EXPECT_FALSE(fs::exists(output() + "Report.dotx"));
+    }
+
+    const std::string images = output() + "Images";
+    if (c.saveImages) {
+        // Flat copies; of two files of one name the one the walk met last.
+        EXPECT_EQ(readFile(images + "/image1.png"), "PNGDATA");
+        EXPECT_EQ(readFile(images + "/picture.JPEG"), "jpeg");
+        EXPECT_EQ(GetApp().m_strImagesFolder, images);
+    } else {
+        EXPECT_FALSE(fs::exists(images));
+        EXPECT_EQ(GetApp().m_strImagesFolder, "earlier");
+    }
+
+    // Progress: the salvage's two extractions (0..1000 each), then the engine.
+    std::vector<testutil::ProgressMessage> ranges;
+    for (const auto& m : steps.progress.messages)
+        if (m.message == WM_PROGRESS_SETRANGE)
+            ranges.push_back(m);
+    ASSERT_GE(ranges.size(), 3u);
+    EXPECT_EQ(ranges[0], (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 1000}));
+    EXPECT_EQ(ranges[1], (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 1000}));
+    EXPECT_EQ(ranges[2].wParam, 0u);
+    EXPECT_EQ(
+        ranges[2].lParam,
+        std::intptr_t(savetest::documentXml({"Hello saved world", "second paragraph"}).size()));
+    // Advanced: the scan and the table trim; the rebuild and packing send none.
+    EXPECT_EQ(ranges.size(), c.advanced ? 4u : 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsRunTest,
+                         ::testing::Values(ImagesCase{false, true}, ImagesCase{false, false},
+                                           ImagesCase{true, true}, ImagesCase{true, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.advanced ? "Advanced" : "Standard") +
+                                    (info.param.saveImages ? "WithImages" : "WithoutImages");
+                         });
+
+TEST_F(SaveStepsTest, ABoxTickedForAPackageWithoutImagesMakesAnEmptyImagesFolder) {
+    EXPECT_TRUE(steps.SaveStandard(input({"Plain.dotx", "no pictures", ""}), output()));
+    EXPECT_TRUE(fs::is_directory(output() + "Images"));
+    EXPECT_TRUE(fs::is_empty(output() + "Images"));
+}
+
+class SaveStepsNoDocumentTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
+
+// The salvage finds no word/document.xml: false, the engine gone, the work
+// folder and the images already copied left in place; only the Standard step
+// says "Repairing process aborted.".
+TEST_P(SaveStepsNoDocumentTest, EndsFalseAndKeepsTheWorkFolder) {
+    const bool advanced = GetParam();
+    const std::string in = input({"Broken.dotx", "", "IMG"});
+    const bool result =
+        advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_FALSE(result);
+    std::vector<std::string> expected = {kSavingImagesText};
+    if (!advanced)
+        expected.push_back(kAbortedText);
+    EXPECT_EQ(steps.texts, expected);
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+    EXPECT_TRUE(fs::is_directory(workFolder() + "Broken.dotx"));
+    EXPECT_EQ(readFile(output() + "Images/image1.png"), "IMG");
+    EXPECT_FALSE(fs::exists(output() + "output.html"));
+    EXPECT_FALSE(fs::exists(output() + "Broken.dotx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
+
+// Stop once the document has been salvaged (the skeleton's extraction has
+// begun): the engine's loops end at once, the step still writes its partial
+// result and returns true.
+TEST_F(SaveStepsTest, StopAfterTheDocumentWasSalvagedStillWritesAResult) {
+    int ranges = 0;
+    steps.progress.onMessage = [&](const testutil::ProgressMessage& m) {
+        if (m.message == WM_PROGRESS_SETRANGE && ++ranges == 2)
+            GetApp().m_bProcessRunning = 0;
+    };
+    EXPECT_TRUE(steps.SaveStandard(input({"Report.dotx", "Stopped text", ""}), output()));
+    EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
+    EXPECT_TRUE(fs::is_regular_file(output() + "output.html"));
+    EXPECT_EQ(readFile(output() + "output.html").find("Stopped text"), std::string::npos);
+}
+
+// Stop before anything was salvaged: there is no document, so false.
+TEST_F(SaveStepsTest, StopBeforeTheDocumentWasSalvagedEndsFalse) {
+    steps.progress.onMessage = [](const testutil::ProgressMessage&) {
+        GetApp().m_bProcessRunning = 0;
+    };
+    EXPECT_FALSE(steps.SaveStandard(input({"Report.dotx", "never salvaged", ""}), output()));
+    EXPECT_EQ(steps.texts.back(), kAbortedText);
+}
+
+// An input named "Sample.Dotx" names the skeleton package's path in the work
+// folder: with a skeleton package there already, its subfolder cannot be made
+// and the step ends at once with true and nothing done.
+TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageEndsInTheMissingFolderCase) {
+    std::string skeleton;
+    GetApp().ExtractSkeletonPackage(skeleton);
+    ASSERT_TRUE(fs::is_regular_file(workFolder() + "Sample.Dotx"));
+    EXPECT_TRUE(steps.SaveStandard(input({"Sample.Dotx", "hidden", "IMG"}), output()));
+    EXPECT_TRUE(steps.texts.empty());
+    EXPECT_EQ(steps.imageQueries, 0);
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+    EXPECT_TRUE(fs::is_empty(output()));
+    EXPECT_TRUE(fs::exists(workFolder())) << "the work folder stays";
+}
+
+// A real package of the corpus through both modes.
+TEST_F(SaveStepsTest, RealPackagesOfTheCorpusSaveInBothModes) {
+    const auto corpus = testutil::corpusDir();
+    const fs::path file = corpus ? *corpus / "docxrs__hello.docx" : fs::path();
+    if (!corpus || !fs::exists(file))
+        GTEST_SKIP() << "no corpus";
+    steps.saveImages = false;
+    EXPECT_TRUE(steps.SaveStandard(file.string(), output()));
+    EXPECT_GT(fs::file_size(output() + "output.html"), 0u);
+    EXPECT_TRUE(steps.SaveAdvanced(file.string(), output()));
+    const fs::path unpacked = dir.path() / "unpacked";
+    ASSERT_TRUE(rebuildtest::unpackArchive(output() + file.filename().string(), unpacked));
+    if (rebuildtest::haveXmllint()) {
+        EXPECT_TRUE(rebuildtest::wellFormed(unpacked / "word/document.xml"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,626 @@
+// The save page driven like a user drives it: its set-up and looks, the
+// refusals and questions with their texts, the single-file run in both modes,
+// a file without a main document, the batch over a file list, Stop answered
+// No and Yes, two inputs of one name within a second, Browse, and Back and
+// Home after a run. What the user sees is read from the widgets; what lands
+// on disk from the destination folder.
+#include "pages/SaveFilesDlg.h"
+
+#include "app/App.h"
+#include "platform/Folders.h"
+#include "platform/qt/DialogUnits.h"
+#include "platform/qt/ReportList.h"
+#include "tests/app/ScopedEnv.h"
+#include "tests/common/TempDir.h"
+#include "tests/pages/SaveInputs.h"
+#include "tests/pages/ui/FramePage.h"
+#include "tests/qt/QtTestUtil.h"
+#include "tests/qt/ScriptedFileDialogs.h"
+#include "tests/qt/ScriptedMessageBoxes.h"
+#include "tests/rebuild/PackageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::readFile;
+
+const QString kRefusal = QStringLiteral("Please wait while process is running.");
+
+// 10 December 2026, 19:33:49 (the tests run in UTC).
+std::time_t tenthOfDecember() {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 10;
+    t.tm_hour = 19;
+    t.tm_min = 33;
+    t.tm_sec = 49;
+    return ::timegm(&t);
+}
+
+class SavePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::tzset();
+        PageFrame::SetQuitHandler([this] { ++quits; });
+        CQuorvelSaveFilesDlg::SetTimeSource([this] { return now++; });
+        CQuorvelToolsMSWordRepProjApp& app = GetApp();
+        app.m_nInputKind = INPUT_SINGLE_FILE;
+        app.m_nRecoveryMode = RECOVERY_MODE_STANDARD;
+        fs::create_directories(dest);
+        fs::create_directories(inputs);
+        app.m_strInputFile = savetest::writeInput(inputs, {"Report.dotx", "Hello page", "PNG"});
+        std::ofstream(fs::path(app.GetTempFolder()) / "marker") << "work";
+
+        home = std::make_unique<FramePage>();
+        home->setObjectName(QStringLiteral("home"));
+        home->testsRunning = false;
+        home->Create();
+        previous = new FramePage(home.get());
+        previous->setObjectName(QStringLiteral("previous"));
+        previous->Create();
+        page = new CQuorvelSaveFilesDlg(previous);
+        ASSERT_TRUE(page->Create());
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    }
+    void TearDown() override {
+        waitForRunEnd();
+        home.reset(); // the later pages go with it
+        GetApp().m_pFileListCtrl = nullptr;
+        GetApp().m_bProcessRunning = 0;
+        GetApp().DeleteTempFolder();
+        CQuorvelSaveFilesDlg::SetTimeSource({});
+        PageFrame::SetQuitHandler({});
+    }
+
+    template <class W = QWidget> W* child(const char* name) {
+        W* w = page->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* name) {
+        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
+    }
+    void setDestination(const QString& text) {
+        child<QLineEdit>("IDC_EDIT_DEST_FOLDER")->setText(text);
+    }
+    QString destination() const { return QString::fromStdString(dest.string()); }
+    bool waitForRunEnd() {
+        return qttest::waitUntil([this] { return !page || !page->IsWorkerAlive(); }, 60000);
+    }
+    // Save with the destination typed, then the whole run.
+    void saveTo(const QString& destinationText) {
+        setDestination(destinationText);
+        click("IDC_BTN_SAVE");
+        ASSERT_TRUE(waitForRunEnd());
+    }
+    bool workFolderKept() const {
+        return platform::exists(fs::path(GetApp().GetTempFolder()) / "marker");
+    }
+    QString statusText() { return child<QLabel>("IDC_STATIC_STATUS")->text(); }
+    // Runs `act` on the user-interface thread the first time the status line
+    // reads `text`, while the worker that set it waits.
+    void whenStatus(const QString& text, std::function<void()> act) {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page,
+                         [text, act, done](const QString& shown) {
+                             if (*done || shown != text)
+                                 return;
+                             *done = true;
+                             act();
+                         });
+    }
+    // The idle or finished page: Save shown, Stop, bar and processing line hidden.
+    void expectRestored() {
+        EXPECT_TRUE(child("IDC_BTN_SAVE")->isVisible());
+        EXPECT_FALSE(child("IDC_BTN_STOP")->isVisible());
+        EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+        EXPECT_FALSE(child("IDC_STATIC_PROCESSING")->isVisible());
+        EXPECT_TRUE(child("IDC_EDIT_DEST_FOLDER")->isEnabled());
+        EXPECT_TRUE(child("IDC_CHECK_SAVE_IMAGES")->isEnabled());
+        EXPECT_EQ(GetApp().m_bProcessRunning.load(), 0);
+    }
+
+    testutil::TempDir runtime;
+    testutil::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    testutil::ScopedEnv tz{"TZ", "UTC0"};
+    testutil::TempDir files;
+    fs::path dest = files.path() / "dest" / "lower case";
+    fs::path inputs = files.path() / "in";
+    qttest::ScriptedMessageBoxes boxes;
+    qttest::ScriptedFileDialogs dialogs;
+    std::unique_ptr<FramePage> home;
+    QPointer<FramePage> previous;
+    QPointer<CQuorvelSaveFilesDlg> page;
+    std::time_t now = tenthOfDecember();
+    int quits = 0;
+};
+
+struct Place {
+    const char* id;
+    int x, y, w, h;
+};
+
+TEST_F(SavePageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
+    const Place places[] = {
+        {"IDC_EDIT_DEST_FOLDER", 43, 123, 394, 16},
+        {"IDC_BTN_BROWSE_DEST", 443, 123, 33, 18},
+        {"IDC_STATIC_PROCESSING", 38, 171, 450, 20},
+        {"IDC_PROGRESS", 35, 197, 450, 11},
+        {"IDC_STATIC_STATUS", 39, 212, 222, 15},
+        {"IDC_BTN_HELP", 5, 278, 55, 18},
+        {"IDC_BTN_HOME", 65, 278, 55, 18},
+        {"IDC_BTN_BACK", 340, 278, 55, 18},
+        {"IDC_BTN_STOP", 399, 278, 55, 18},
+        {"IDC_BTN_SAVE", 400, 278, 55, 18},
+        {"IDCANCEL", 460, 278, 55, 18},
+        {"IDC_BTN_MINIMIZE", 483, 0, 18, 14},
+        {"IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14},
+        {"IDB_BANNER", 0, 0, 520, 49},
+    };
+    for (const Place& p : places)
+        if (QWidget* w = child(p.id)) {
+            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
+        }
+    // The box keeps its place and height; it is at least as wide as laid out
+    // and wide enough for its caption.
+    auto* box = child<QCheckBox>("IDC_CHECK_SAVE_IMAGES");
+    const QRect laidOut = platform::dluRect(46, 146, 91, 10);
+    EXPECT_EQ(box->geometry().topLeft(), laidOut.topLeft());
+    EXPECT_EQ(box->height(), laidOut.height());
+    EXPECT_GE(box->width(), std::max(laidOut.width(), box->sizeHint().width()));
+    auto* group = page->findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral("Select path to save repaired file(s)"));
+    EXPECT_EQ(group->geometry(), platform::dluRect(34, 106, 449, 57));
+    EXPECT_EQ(page->size(), QSize(780, 488));
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
+
+    EXPECT_EQ(child<QAbstractButton>("IDC_BTN_SAVE")->toolTip(),
+              QStringLiteral("Click save button to save the repaired file."));
+    EXPECT_EQ(child<QAbstractButton>("IDC_BTN_STOP")->toolTip(),
+              QStringLiteral("Stop the running process."));
+    for (const char* id : {"IDC_BTN_SAVE", "IDC_BTN_STOP", "IDC_BTN_BACK", "IDC_BTN_HOME",
+                           "IDC_BTN_HELP", "IDCANCEL"})
+        EXPECT_FALSE(child<QAbstractButton>(id)->icon().isNull()) << id;
+    EXPECT_EQ(child<QAbstractButton>("IDC_BTN_BROWSE_DEST")->text(), QStringLiteral("...."));
+    EXPECT_EQ(child<QAbstractButton>("IDC_CHECK_SAVE_IMAGES")->text(),
+              QStringLiteral("Save recovered images"));
+
+    expectRestored();
+    EXPECT_FALSE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_EQ(statusText(), QStringLiteral("Please wait while process is running...."));
+    EXPECT_TRUE(child<QCheckBox>("IDC_CHECK_SAVE_IMAGES")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>("IDC_EDIT_DEST_FOLDER")->text().isEmpty());
+    EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
+    EXPECT_FALSE(workFolderKept()) << "set-up deletes the work folder";
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-idle")));
+}
+
+class SaveRefusalTest : public SavePageTest, public ::testing::WithParamInterface<const char*> {};
+
+// An empty text, a path that does not exist and a file: no worker starts.
+TEST_P(SaveRefusalTest, ADestinationThatIsNoFolderIsRefused) {
+    const std::string kind = GetParam();
+    QString text;
+    if (kind == "missing")
+        text = destination() + QStringLiteral("/nowhere");
+    else if (kind == "file") {
+        std::ofstream(dest / "a file") << "x";
+        text = destination() + QStringLiteral("/a file");
+    }
+    setDestination(text);
+    click("IDC_BTN_SAVE");
+    EXPECT_FALSE(page->IsWorkerAlive());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("Please select valid destination folder path to save files."));
+    EXPECT_EQ(boxes.shown()[0].type, 0x40u);
+    EXPECT_EQ(boxes.shown()[0].owner, QStringLiteral("IDD_SAVE_FILES_DIALOG"));
+    expectRestored();
+    EXPECT_FALSE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()),
+              kind == "file" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, SaveRefusalTest,
+                         ::testing::Values("empty", "missing", "file"));
+
+struct SingleCase {
+    int mode;
+    bool trailingSlash;
+};
+void PrintTo(const SingleCase& c, std::ostream* os) {
+    *os << (c.mode == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard")
+        << (c.trailingSlash ? ", destination with /" : ", destination without /");
+}
+
+class SingleFileRunTest : public SavePageTest, public ::testing::WithParamInterface<SingleCase> {};
+
+TEST_P(SingleFileRunTest, SavesIntoATimeStampedFolderAndTellsTheResult) {
+    const SingleCase c = GetParam();
+    GetApp().m_nRecoveryMode = c.mode;
+    bool runningChecked = false;
+    whenStatus(QString::fromLatin1(kScanningText), [&] {
+        EXPECT_EQ(GetApp().m_bProcessRunning.load(), 1);
+        EXPECT_FALSE(child("IDC_BTN_SAVE")->isVisible());
+        EXPECT_TRUE(child("IDC_BTN_STOP")->isVisible());
+        EXPECT_TRUE(child("IDC_PROGRESS")->isVisible());
+        EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+        EXPECT_TRUE(child("IDC_STATIC_PROCESSING")->isVisible());
+        EXPECT_FALSE(child("IDC_EDIT_DEST_FOLDER")->isEnabled());
+        EXPECT_FALSE(child("IDC_CHECK_SAVE_IMAGES")->isEnabled());
+        EXPECT_EQ(child<QLabel>("IDC_STATIC_PROCESSING")->text(),
+                  QStringLiteral("Please wait while ") +
+                      QString::fromStdString(GetApp().m_strInputFile) +
+                      QStringLiteral(" is processing...."));
+        EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-running")));
+        runningChecked = true;
+    });
+    saveTo(destination() + (c.trailingSlash ? QStringLiteral("/") : QString()));
+    EXPECT_TRUE(runningChecked);
+
+    // Only the new folder's own name is upper-cased.
+    const fs::path out = dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)";
+    ASSERT_TRUE(fs::is_directory(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    EXPECT_EQ(readFile(out / "Images/image1.png"), "PNG");
+    if (c.mode == RECOVERY_MODE_ADVANCED) {
+        const fs::path unpacked = files.path() / "unpacked";
+        ASSERT_TRUE(rebuildtest::unpackArchive(out / "Report.dotx", unpacked));
+        EXPECT_NE(readFile(unpacked / "word/document.xml").find("Hello page"), std::string::npos);
+        if (rebuildtest::haveXmllint()) {
+            EXPECT_TRUE(rebuildtest::wellFormed(unpacked / "word/document.xml"));
+        }
+    } else {
+        EXPECT_NE(readFile(out / "output.html").find("Hello page"), std::string::npos);
+    }
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const qttest::ShownBox box = boxes.shown()[0];
+    EXPECT_EQ(box.text,
+              QStringLiteral("Recovery for selected file(s) has been completed successfully."));
+    EXPECT_EQ(box.type, 0x40u);
+    EXPECT_EQ(box.owner, QStringLiteral("IDD_SAVE_FILES_DIALOG"));
+    EXPECT_TRUE(box.onUiThread);
+    expectRestored();
+    EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    EXPECT_EQ(page->m_pDocXml, nullptr);
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-finished")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SingleFileRunTest,
+                         ::testing::Values(SingleCase{RECOVERY_MODE_STANDARD, false},
+                                           SingleCase{RECOVERY_MODE_STANDARD, true},
+                                           SingleCase{RECOVERY_MODE_ADVANCED, false},
+                                           SingleCase{RECOVERY_MODE_ADVANCED, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.mode == RECOVERY_MODE_ADVANCED
+                                                    ? "Advanced"
+                                                    : "Standard") +
+                                    (info.param.trailingSlash ? "WithSlash" : "WithoutSlash");
+                         });
+
+TEST_F(SavePageTest, AnUntickedBoxSavesNoImagesAndASecondSaveMakesANewFolder) {
+    QTest::mouseClick(child<QCheckBox>("IDC_CHECK_SAVE_IMAGES"), Qt::LeftButton);
+    ASSERT_FALSE(child<QCheckBox>("IDC_CHECK_SAVE_IMAGES")->isChecked());
+    saveTo(destination());
+    const fs::path first = dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)";
+    EXPECT_TRUE(fs::is_regular_file(first / "output.html"));
+    EXPECT_FALSE(fs::exists(first / "Images"));
+
+    now += 60;
+    saveTo(destination());
+    EXPECT_TRUE(
+        fs::is_regular_file(dest / "REPORT.DOTX(DEC-10-2026)(07-34-50-PM)" / "output.html"));
+    EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
+// Two Saves in one go (before the worker has hidden the button): one worker.
+TEST_F(SavePageTest, ASecondSaveBeforeTheWorkerHidTheButtonStartsNothing) {
+    setDestination(destination());
+    page->OnBnClickedSave();
+    page->OnBnClickedSave();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
+class NoDocumentTest : public SavePageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoDocumentTest, AFileWithoutAMainDocumentEndsAborted) {
+    GetApp().m_nRecoveryMode = GetParam();
+    GetApp().m_strInputFile = savetest::writeInput(inputs, {"Broken.dotx", "", "IMG"});
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral("Repairing process aborted.")});
+    EXPECT_TRUE(boxes.shown()[0].onUiThread);
+    expectRestored();
+    EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process aborted."));
+    EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
+    const fs::path out = dest / "BROKEN.DOTX(DEC-10-2026)(07-33-49-PM)";
+    EXPECT_EQ(readFile(out / "Images/image1.png"), "IMG");
+    EXPECT_FALSE(fs::exists(out / "output.html"));
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-aborted")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoDocumentTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+TEST_F(SavePageTest, WhileAWorkerRunsBackHomeCloseAndBrowseAreRefused) {
+    whenStatus(QString::fromLatin1(kScanningText), [&] {
+        for (const char* id : {"IDC_BTN_BACK", "IDC_BTN_HOME", "IDCANCEL", "IDC_BTN_CLOSE_CAPTION",
+                               "IDC_BTN_BROWSE_DEST"})
+            click(id);
+        page->close(); // the window manager's close request
+    });
+    saveTo(destination());
+    const std::vector<QString> expected = {
+        kRefusal,
+        kRefusal,
+        kRefusal,
+        kRefusal,
+        kRefusal,
+        kRefusal,
+        QStringLiteral("Recovery for selected file(s) has been completed successfully.")};
+    EXPECT_EQ(boxes.texts(), expected);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(home && previous && !previous->isVisible() && !home->isVisible());
+    EXPECT_EQ(quits, 0);
+}
+
+class StopTest : public SavePageTest, public ::testing::WithParamInterface<int> {};
+
+// Stop asks; No changes nothing. Yes lowers the flag, the worker finishes its
+// file and ends with the usual texts; until it has ended, Back, Home, Close
+// and Browse stay refused and Save starts nothing.
+TEST_P(StopTest, StopAsksAndOnlyYesStops) {
+    const bool yes = GetParam() == platform::IDYES;
+    int flagAfterStop = -1;
+    whenStatus(QString::fromLatin1(kScanningText), [&] {
+        boxes.answer(GetParam());
+        click("IDC_BTN_STOP");
+        flagAfterStop = GetApp().m_bProcessRunning.load();
+        if (yes) {
+            for (const char* id :
+                 {"IDC_BTN_BACK", "IDC_BTN_HOME", "IDCANCEL", "IDC_BTN_BROWSE_DEST"})
+                click(id);
+            page->OnBnClickedSave();
+        }
+    });
+    saveTo(destination());
+    EXPECT_EQ(flagAfterStop, yes ? 0 : 1);
+    std::vector<QString> expected = {QStringLiteral("Do you want to stop the running process?")};
+    if (yes)
+        expected.insert(expected.end(), 4, kRefusal);
+    expected.push_back(
+        QStringLiteral("Recovery for selected file(s) has been completed successfully."));
+    EXPECT_EQ(boxes.texts(), expected);
+    EXPECT_EQ(boxes.shown()[0].type, 0x24u);
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    expectRestored();
+    // The document had been salvaged: the stopped run still wrote its page.
+    EXPECT_TRUE(
+        fs::is_regular_file(dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)" / "output.html"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(page->isVisible());
+
+    // Idle again: Stop is hidden and, pressed all the same, asks nothing.
+    page->OnBnClickedStop();
+    EXPECT_EQ(boxes.texts().size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StopTest, ::testing::Values(platform::IDNO, platform::IDYES),
+                         [](const auto& info) {
+                             return info.param == platform::IDYES ? "Yes" : "No";
+                         });
+
+// The batch reads the list's rows, gives each file its own stamp and passes a
+// failing file over without a word.
+class BatchTest : public SavePageTest {
+protected:
+    void SetUp() override {
+        SavePageTest::SetUp();
+        GetApp().m_nInputKind = INPUT_MULTIPLE_FILES;
+        GetApp().m_pFileListCtrl = &list;
+    }
+    void addRow(const std::string& folder, const savetest::InputFile& input) {
+        fs::create_directories(inputs / folder);
+        list.insertAtEnd(QString::fromStdString(savetest::writeInput(inputs / folder, input)));
+    }
+    platform::ReportList list;
+};
+
+TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndAFailingFileIsPassedOver) {
+    addRow("a", {"Report.dotx", "first file", "A"});
+    addRow("b", {"Broken.dotx", "", "B"});
+    addRow("c", {"Other.dotx", "third file", ""});
+    QStringList processing;
+    QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page, [&] {
+        const QString text = child<QLabel>("IDC_STATIC_PROCESSING")->text();
+        if (processing.isEmpty() || processing.back() != text)
+            processing << text;
+    });
+    saveTo(destination());
+
+    EXPECT_EQ(processing, QStringList({QStringLiteral("Please wait while ") + list.text(0) +
+                                           QStringLiteral(" is processing...."),
+                                       QStringLiteral("Please wait while ") + list.text(1) +
+                                           QStringLiteral(" is processing...."),
+                                       QStringLiteral("Please wait while ") + list.text(2) +
+                                           QStringLiteral(" is processing....")}));
+    EXPECT_NE(
+        readFile(dest / "REPORT.DOTXDEC-10-2026(07-33-49-PM)" / "output.html").find("first file"),
+        std::string::npos);
+    EXPECT_EQ(readFile(dest / "BROKEN.DOTXDEC-10-2026(07-33-50-PM)" / "Images/image1.png"), "B");
+    EXPECT_FALSE(fs::exists(dest / "BROKEN.DOTXDEC-10-2026(07-33-50-PM)" / "output.html"));
+    EXPECT_NE(
+        readFile(dest / "OTHER.DOTXDEC-10-2026(07-33-51-PM)" / "output.html").find("third file"),
+        std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral(
+                  "Recovery for selected Dotx file(s) has been completed successfully.")});
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    expectRestored();
+}
+
+TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondShareAFolderAndTheSecondWins) {
+    CQuorvelSaveFilesDlg::SetTimeSource([this] { return now; });
+    addRow("a", {"Same.dotx", "from the first folder", "first image"});
+    addRow("b", {"Same.dotx", "from the second folder", "second image"});
+    saveTo(destination());
+    const fs::path out = dest / "SAME.DOTXDEC-10-2026(07-33-49-PM)";
+    const std::string html = readFile(out / "output.html");
+    EXPECT_NE(html.find("from the second folder"), std::string::npos);
+    EXPECT_EQ(html.find("from the first folder"), std::string::npos);
+    EXPECT_EQ(readFile(out / "Images/image1.png"), "second image");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
+TEST_F(BatchTest, StopInTheMiddleFinishesTheCurrentFileAndTakesNoFurtherRow) {
+    addRow("a", {"One.dotx", "one", ""});
+    addRow("b", {"Two.dotx", "two", ""});
+    addRow("c", {"Three.dotx", "three", ""});
+    whenStatus(QString::fromLatin1(kScanningText), [&] {
+        boxes.answer(platform::IDYES);
+        click("IDC_BTN_STOP");
+    });
+    saveTo(destination());
+    EXPECT_TRUE(fs::is_regular_file(dest / "ONE.DOTXDEC-10-2026(07-33-49-PM)" / "output.html"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<QString>{
+                  QStringLiteral("Do you want to stop the running process?"),
+                  QStringLiteral(
+                      "Recovery for selected Dotx file(s) has been completed successfully.")}));
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    expectRestored();
+}
+
+TEST_F(BatchTest, AnEmptyListEndsAtOnceWithTheSuccessTexts) {
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral(
+                  "Recovery for selected Dotx file(s) has been completed successfully.")});
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST_F(SavePageTest, BrowsePutsAChosenFolderIntoTheEdit) {
+    dialogs.answer({QStringLiteral("  ") + destination() + QStringLiteral("  ")});
+    click("IDC_BTN_BROWSE_DEST");
+    EXPECT_EQ(child<QLineEdit>("IDC_EDIT_DEST_FOLDER")->text(), destination());
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const qttest::ShownDialog shown = dialogs.shown()[0];
+    EXPECT_EQ(shown.request.kind, platform::FileDialogRequest::Kind::PickFolder);
+    EXPECT_EQ(shown.request.title, QStringLiteral("Select path to save repaired file(s)"));
+    EXPECT_EQ(shown.request.owner.data(), page.data());
+    EXPECT_TRUE(shown.onUiThread);
+
+    // A path that is no folder, and a cancelled dialog, leave the edit alone.
+    dialogs.answer({destination() + QStringLiteral("/nowhere")});
+    click("IDC_BTN_BROWSE_DEST");
+    click("IDC_BTN_BROWSE_DEST");
+    EXPECT_EQ(child<QLineEdit>("IDC_EDIT_DEST_FOLDER")->text(), destination());
+    EXPECT_EQ(dialogs.shown().size(), 3u);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(SavePageTest, AfterARunBackShowsThePreviousPageAndHomeTheHomePage) {
+    saveTo(destination());
+    std::ofstream(fs::path(GetApp().GetTempFolder()) / "marker") << "work";
+    click("IDC_BTN_BACK");
+    EXPECT_FALSE(workFolderKept());
+    EXPECT_TRUE(previous->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(page) << "the object stays with the previous page";
+
+    page->show();
+    previous->hide();
+    std::ofstream(fs::path(GetApp().GetTempFolder()) / "marker") << "work";
+    click("IDC_BTN_HOME");
+    EXPECT_FALSE(workFolderKept());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_FALSE(page->isVisible());
+}
+
+struct FolderCase {
+    const char* name;
+    const char* destination;
+    const char* input;
+    bool list;
+    int hour, minute, second;
+    const char* expected;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+// destination + the input's file name + the stamp; only the new folder's own
+// name upper-cased, letters beyond ASCII included; a name that is not UTF-8
+// keeps its bytes.
+TEST_P(OutputFolderTest, NamesTheFolderAfterTheInputAndTheLocalTime) {
+    const FolderCase c = GetParam();
+    testutil::ScopedEnv tz{"TZ", "UTC0"};
+    ::tzset();
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_sec = c.second;
+    EXPECT_EQ(CQuorvelSaveFilesDlg::OutputFolderPath(
+                  c.destination, c.input, c.list ? kFileListStamp : kSingleFileStamp, ::timegm(&t)),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFolderTest,
+    ::testing::Values(FolderCase{"SingleWithoutSlash", "/home/ann/out", "/in/Report.dotx", false,
+                                 19, 33, 49,
+                                 "/home/ann/out/REPORT.DOTX(JAN-05-2026)(07-33-49-PM)/"},
+                      FolderCase{"SingleWithSlash", "/home/ann/out/", "/in/Report.dotx", false, 19,
+                                 33, 49, "/home/ann/out/REPORT.DOTX(JAN-05-2026)(07-33-49-PM)/"},
+                      FolderCase{"ListMorning", "/d", "/in/x.dotx", true, 7, 5, 9,
+                                 "/d/X.DOTXJAN-05-2026(07-05-09-AM)/"},
+                      FolderCase{"Midnight", "/d", "/in/x.dotx", true, 0, 0, 0,
+                                 "/d/X.DOTXJAN-05-2026(12-00-00-AM)/"},
+                      FolderCase{"Noon", "/d", "/in/x.dotx", false, 12, 0, 1,
+                                 "/d/X.DOTX(JAN-05-2026)(12-00-01-PM)/"},
+                      FolderCase{"Unicode", "/d/café", "/in/résumé.dotx", false, 13, 0, 0,
+                                 "/d/café/RÉSUMÉ.DOTX(JAN-05-2026)(01-00-00-PM)/"},
+                      FolderCase{"NotUtf8", "/d",
+                                 "/in/a\xE9"
+                                 "b.dotx",
+                                 false, 13, 0, 0,
+                                 "/d/A\xE9"
+                                 "B.DOTX(JAN-05-2026)(01-00-00-PM)/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
