@@ -10,6 +10,7 @@
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -131,10 +132,59 @@ void CQuorvelAddMultipleFilesDlg::SetProgressPos(int position) {
 
 // ---- The insertion loop ---------------------------------------------------------
 
+// Rows accepted by the loop on their way to the list. Consecutive rows travel
+// to the user-interface thread together, once about every 30 ms, and the bar,
+// the current-file line and the scrolling follow the last row of each trip:
+// the page repaints once per trip, which costs milliseconds, so a search that
+// finds thousands of files fills the list in a moment instead of minutes, and
+// no trip holds the user-interface thread for long. The list, the bar and the
+// line end exactly as they would row by row. A message box sends the rows
+// before it first, so the user sees every row that came before the file the
+// box names.
+class CQuorvelAddMultipleFilesDlg::PendingRows {
+public:
+    explicit PendingRows(CQuorvelAddMultipleFilesDlg* page) : m_page(page) { m_sinceSent.start(); }
+    void add(const QString& path, int k) {
+        m_rows.push_back({path, k});
+        if (m_rows.size() >= kMaxRows || m_sinceSent.hasExpired(kIntervalMs))
+            send();
+    }
+    void send() {
+        if (!m_rows.empty())
+            m_page->UiCall([this] {
+                platform::ReportList* list = m_page->m_listFiles;
+                for (const Row& row : m_rows)
+                    list->insertAtEnd(row.path);
+                const Row& last = m_rows.back();
+                m_page->m_progress->setValue(std::min(last.k, m_page->m_progress->maximum()));
+                m_page->m_staticCurrentFile->setText(last.path);
+                // The first row of the list scrolls nothing; a later one
+                // brings the row above it into view.
+                const int above = list->count() - 2;
+                if (above >= 0)
+                    list->ensureVisible(above);
+            });
+        m_rows.clear();
+        m_sinceSent.restart();
+    }
+
+private:
+    static constexpr std::size_t kMaxRows = 1000;
+    static constexpr qint64 kIntervalMs = 30;
+    struct Row {
+        QString path;
+        int k;
+    };
+    CQuorvelAddMultipleFilesDlg* m_page;
+    std::vector<Row> m_rows;
+    QElapsedTimer m_sinceSent;
+};
+
 void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates,
                                                    bool pathInInvalidText) {
     ListedPaths listed;
     UiCall([this, &listed] { listed.addRows(*m_listFiles); });
+    PendingRows rows(this);
     // "Do not show again" holds for the rest of this action only.
     bool duplicatesSuppressed = false;
     int k = 0;
@@ -143,6 +193,7 @@ void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates
         if (listed.contains(path)) {
             if (duplicatesSuppressed)
                 continue;
+            rows.send();
             int checkResult = 0;
             const int button =
                 platform::messageBoxWithCheck(nullptr, path + QString::fromLatin1(kAlreadyListed),
@@ -154,20 +205,15 @@ void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates
         if (m_bRunning == 0)
             break; // Stop was answered with Yes
         if (path.isEmpty() || !platform::exists(toPath(path))) {
+            rows.send();
             const QString invalid = QString::fromLatin1(kFileNotValid);
             MessageBox(pathInInvalidText ? path + invalid : invalid);
             continue;
         }
-        UiCall([this, &path, k] {
-            const int above = m_listFiles->count();
-            m_listFiles->insertAtEnd(path);
-            m_progress->setValue(std::min(k, m_progress->maximum()));
-            m_staticCurrentFile->setText(path);
-            if (above > 0)
-                m_listFiles->ensureVisible(above - 1);
-        });
+        rows.add(path, k);
         listed.add(path);
     }
+    rows.send(); // also after a Stop: the rows accepted before it stay
 }
 
 // ---- Add files --------------------------------------------------------------------

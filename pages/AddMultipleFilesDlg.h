@@ -99,6 +99,7 @@ private:
     // for the progress bar. `pathInInvalidText`: the invalid-file notice
     // starts with the path (search) or is the bare text (add).
     void InsertCandidates(const QStringList& candidates, bool pathInInvalidText);
+    class PendingRows;
 
     // Worker helpers (any thread).
     void EnterBusyState(bool emptyFoundFiles);

@@ -254,8 +254,9 @@ TEST_F(FileListPageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
     EXPECT_FALSE(platform::exists(fs::path(GetApp().GetTempFolder()) / "marker"));
 }
 
-// Three new files: appended in the dialog's order, the bar at 1, 2 and 3 on
-// the way, the busy controls shown meanwhile, the count at the end.
+// Three new files: appended in the dialog's order, the busy controls shown
+// meanwhile, the bar at the end, the count at the end. (Rows reach the list
+// in groups, and the bar follows the last row of each group.)
 TEST_F(FileListPageTest, AddAppendsTheChosenFilesInOrderWithProgress) {
     const QStringList chosen = {makeFile("b/Second.dotx"), makeFile("a/First.dotx"),
                                 makeFile("c/third.DOTX")};
@@ -272,8 +273,8 @@ TEST_F(FileListPageTest, AddAppendsTheChosenFilesInOrderWithProgress) {
     addFiles(chosen);
 
     EXPECT_EQ(rows(), chosen);
-    EXPECT_EQ(positions, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(busyChecks, 3);
+    EXPECT_EQ(positions, (std::vector<int>{3}));
+    EXPECT_EQ(busyChecks, 1);
     EXPECT_EQ(child<QLabel>("IDC_STATIC_CURRENT_FILE")->text(), chosen.back());
     EXPECT_TRUE(boxes.shown().empty());
     expectIdle();
@@ -298,9 +299,18 @@ TEST_F(FileListPageTest, AddTellsListedAndMissingFilesAndGoesOn) {
     const QString upper = qpath(files.path() / "IN/REPORT.DOTX");
     const QString cased = qpath(files.path() / "in/REPORT.dotx");
     const QString missing = qpath(files.path() / "in/Typed name.dotx");
-    addFiles({cased, missing, other, upper});
+    const QString last = makeFile("in/Last.dotx");
+    // The bar counts every candidate; it stands at k when the k-th is listed.
+    std::vector<std::pair<int, int>> positions; // (bar, rows) as the bar moves
+    QObject::connect(child<QProgressBar>("IDC_PROGRESS"), &QProgressBar::valueChanged, page,
+                     [&](int value) {
+                         if (value > 0)
+                             positions.push_back({value, int(list()->count())});
+                     });
+    addFiles({cased, other, missing, upper, last});
+    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{2, 2}, {5, 3}}));
 
-    EXPECT_EQ(rows(), (QStringList{first, other}));
+    EXPECT_EQ(rows(), (QStringList{first, other, last}));
     const std::vector<qttest::ShownBox> shown = boxes.shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, cased + kListed);
@@ -313,15 +323,15 @@ TEST_F(FileListPageTest, AddTellsListedAndMissingFilesAndGoesOn) {
     EXPECT_TRUE(shown[1].checkBoxText.isEmpty());
     EXPECT_EQ(shown[2].text, upper + kListed);
     auto* bar = child<QProgressBar>("IDC_PROGRESS");
-    EXPECT_EQ(bar->maximum(), 4);
-    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(bar->maximum(), 5);
+    EXPECT_EQ(bar->value(), 5);
     expectIdle();
 
     // The dialog does not filter: an existing file of another extension is
     // taken, as the open dialog lets the user type any name.
     const QString text = makeFile("in/notes.txt");
     addFiles({text});
-    EXPECT_EQ(rows(), (QStringList{first, other, text}));
+    EXPECT_EQ(rows(), (QStringList{first, other, last, text}));
 }
 
 // "Do not show again" ticked with OK holds for the rest of that action only;
@@ -552,6 +562,45 @@ TEST_F(FileListPageTest, EveryOtherActionIsRefusedWhileBusy) {
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(page->isVisible());
     EXPECT_FALSE(home->isVisible());
+    expectIdle();
+}
+
+// A file dialog that runs a function while it is "open", then answers.
+class DialogsWhileOpen : public platform::FileDialogs {
+public:
+    explicit DialogsWhileOpen(std::function<QStringList()> open)
+        : m_open(std::move(open)), m_previous(platform::installFileDialogs(this)) {}
+    ~DialogsWhileOpen() override { platform::installFileDialogs(m_previous); }
+    QStringList show(const platform::FileDialogRequest&) override { return m_open(); }
+
+private:
+    std::function<QStringList()> m_open;
+    platform::FileDialogs* m_previous;
+};
+
+// While a worker's dialog is open the page is not busy yet (Next shown, Stop
+// hidden, Stop asks nothing), but what could overlap the action or take the
+// page away is refused until the worker has ended.
+TEST_F(FileListPageTest, WhileAWorkersDialogIsOpenThePageRefusesButIsNotBusy) {
+    const QString a = makeFile("a.dotx");
+    DialogsWhileOpen open([&] {
+        EXPECT_EQ(page->IsRunning(), 0);
+        EXPECT_TRUE(page->IsWorkerAlive());
+        EXPECT_TRUE(visible("IDC_BTN_NEXT"));
+        EXPECT_FALSE(visible("IDC_BTN_STOP"));
+        page->OnBnClickedStop();
+        for (const char* id : {"IDC_BTN_SEARCH_FILES", "IDC_BTN_REMOVE_ALL", "IDC_BTN_NEXT",
+                               "IDC_BTN_BACK", "IDCANCEL"})
+            click(id);
+        return QStringList{a};
+    });
+    click("IDC_BTN_ADD_FILES");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(boxes.texts(), std::vector<QString>(5, kRefusal));
+    EXPECT_EQ(rows(), QStringList{a});
+    EXPECT_EQ(page->SavePage(), nullptr);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(page->isVisible());
     expectIdle();
 }
 
