@@ -1,9 +1,9 @@
 // The add and search workers of the file-list page: each shows its dialog,
-// then appends the new paths to the page's list one by one with progress,
-// a notice for a file that does not exist and a notice with "Do not show
-// again" for a file that is listed already, and polls the page's running flag
-// so that Stop ends the action. They change the page's controls only through
-// blocking calls onto the user-interface thread.
+// then appends the new paths to the end of the page's list in order, with
+// progress, a notice for a file that does not exist and a notice with "Do not
+// show again" for a file that is listed already, and polls the page's running
+// flag so that Stop ends the action. They change the page's controls only
+// through blocking calls onto the user-interface thread.
 #include "pages/AddMultipleFilesDlg.h"
 
 #include "platform/Folders.h"

@@ -8,14 +8,14 @@
 // save page, whose batch worker reads the paths from this page's list through
 // the application object (m_pFileListCtrl).
 //
-// Threads: one worker at a time, a std::thread owned by the page. It shows its
-// dialog, changes controls and asks its questions through blocking calls onto
-// the user-interface thread, so that thread never waits for it: while it is
-// alive (from the click until it has really ended, also after Stop) the page
-// refuses Add, Search, Remove, Remove All, Next, Back, Home and Close, and the
-// page joins it only once it has said it is done. m_bRunning is the busy flag
-// proper: set once the user has confirmed the dialog, cleared at the end and
-// by Stop; the worker's loops poll it.
+// Threads: one worker at a time, a thread owned by the page (PageWorker). It
+// shows its dialog, changes controls and asks its questions through blocking
+// calls onto the user-interface thread, so that thread never waits for it:
+// while it is alive (from the click until it has really ended, also after
+// Stop) the page refuses Add, Search, Remove, Remove All, Next, Back, Home and
+// Close, and the page joins it only once it has said it is done. m_bRunning
+// is the busy flag proper: set once the user has confirmed the dialog,
+// cleared at the end and by Stop; the worker's loops poll it.
 
 #include "pages/PageFrame.h"
 #include "pages/PageWorker.h"
