@@ -29,6 +29,8 @@ if(TARGET platform_qt AND TARGET pages)
     list(APPEND _qdr_ui_tests save_page_tests)
   endif()
 
+  include(${CMAKE_CURRENT_LIST_DIR}/filelist_tests.cmake)
+
   foreach(_t platform_qt_tests pages_ui_tests ${_qdr_ui_tests})
     set_target_properties(${_t} PROPERTIES AUTOMOC ON)
     target_compile_definitions(${_t} PRIVATE QDR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
