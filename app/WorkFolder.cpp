@@ -62,7 +62,11 @@ bool extractResource(CQuorvelToolsMSWordRepProjApp& app, int id, const char* nam
             return false;
         const std::string target = folder + name;
         std::error_code ec;
-        fs::remove(target, ec); // an old copy; a missing one is no error
+        // An old copy (or link) goes; a missing one is no error. A folder of
+        // that name stays, like any folder a file delete meets, and the
+        // creation below fails on it.
+        if (!fs::is_directory(fs::symlink_status(target, ec)))
+            fs::remove(target, ec);
         platform::File file;
         if (!file.open(target, platform::File::Mode::CreateReadWrite))
             return false;

@@ -72,8 +72,7 @@ public:
                         const std::filesystem::path& skeletonFolder);
     // Packs every file below folder into a new archive at zipPath, one entry per file
     // under its relative name. Returns 1 in every case.
-    static int ZipFolder(const std::filesystem::path& zipPath,
-                         const std::filesystem::path& folder);
+    static int ZipFolder(const std::filesystem::path& zipPath, const std::filesystem::path& folder);
     // Adds every file below fullPath under relativeName + "/" + its relative path.
     static int ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
                             const std::filesystem::path& fullPath);

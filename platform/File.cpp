@@ -8,7 +8,9 @@
 
 namespace platform {
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 

@@ -1,3 +1,5 @@
 #include <string_view>
 // Stands in until the skeleton package is built.
-std::string_view SkeletonPackageBytes() { return {}; }
+std::string_view SkeletonPackageBytes() {
+    return {};
+}

@@ -1,3 +1,5 @@
 #include <string_view>
 // Stands in until the waiting page is made.
-std::string_view WaitPageBytes() { return {}; }
+std::string_view WaitPageBytes() {
+    return {};
+}

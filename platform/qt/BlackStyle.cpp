@@ -16,6 +16,23 @@ platform--KitDialog QLabel, platform--KitDialog QCheckBox, platform--KitDialog Q
     color: #ececec;
     background: transparent;
 }
+platform--KitDialog QRadioButton::indicator {
+    width: 11px;
+    height: 11px;
+    border: 1px solid #9a9a9a;
+    border-radius: 6px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1e1e1e, stop:1 #3c3c3c);
+}
+platform--KitDialog QRadioButton::indicator:hover {
+    border: 1px solid #ffc53d;
+}
+platform--KitDialog QRadioButton::indicator:checked {
+    background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.4, fy:0.4, stop:0 #fff2c4,
+                                stop:0.45 #f3a72c, stop:0.6 #2a2a2a, stop:1 #2a2a2a);
+}
+platform--KitDialog QRadioButton:disabled {
+    color: #8a8a8a;
+}
 platform--KitDialog QGroupBox {
     color: #ececec;
     border: 1px solid #6a6a6a;

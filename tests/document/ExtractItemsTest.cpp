@@ -106,6 +106,10 @@ struct ValueCase {
     std::string lang;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BlockValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(BlockValues, SizeAndLanguage) {
@@ -139,6 +143,10 @@ struct TextCase {
     std::string run;
     std::vector<std::string> texts;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextElements : public testing::TestWithParam<TextCase> {};
 

@@ -34,6 +34,10 @@ struct ScanCase {
     std::vector<Marker> markers;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScanPositions : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanPositions, RecordsTheWindowStart) {
@@ -143,6 +147,10 @@ struct TrimCase {
     std::vector<std::string> in;
     std::vector<std::string> out;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RemoveTableInner : public testing::TestWithParam<TrimCase> {};
 

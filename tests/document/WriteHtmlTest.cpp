@@ -71,6 +71,10 @@ struct PageCase {
     std::string body;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PageBytes : public testing::TestWithParam<PageCase> {};
 
 TEST_P(PageBytes, Exactly) {

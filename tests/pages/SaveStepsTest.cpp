@@ -200,6 +200,7 @@ TEST_F(SaveStepsTest, StopAfterTheDocumentWasSalvagedStillWritesAResult) {
             GetApp().m_bProcessRunning = 0;
     };
     EXPECT_TRUE(steps.SaveStandard(input({"Report.dotx", "Stopped text", ""}), output()));
+    ASSERT_FALSE(steps.texts.empty());
     EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
     EXPECT_TRUE(fs::is_regular_file(output() + "output.html"));
     EXPECT_EQ(readFile(output() + "output.html").find("Stopped text"), std::string::npos);
@@ -211,7 +212,7 @@ TEST_F(SaveStepsTest, StopBeforeTheDocumentWasSalvagedEndsFalse) {
         GetApp().m_bProcessRunning = 0;
     };
     EXPECT_FALSE(steps.SaveStandard(input({"Report.dotx", "never salvaged", ""}), output()));
-    EXPECT_EQ(steps.texts.back(), kAbortedText);
+    EXPECT_EQ(steps.texts, std::vector<std::string>({kSavingImagesText, kAbortedText}));
 }
 
 // An input named "Sample.Dotx" names the skeleton package's path in the work
@@ -227,6 +228,19 @@ TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageEndsInTheMissingFolderCa
     EXPECT_EQ(steps.m_pDocXml, nullptr);
     EXPECT_TRUE(fs::is_empty(output()));
     EXPECT_TRUE(fs::exists(workFolder())) << "the work folder stays";
+}
+
+// In a fresh work folder the input's subfolder "Sample.Dotx" is made first;
+// the skeleton package cannot be written over it and no skeleton is
+// salvaged, but the input is, and the Standard step writes its page.
+TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageInAFreshWorkFolderIsStillSaved) {
+    GetApp().DeleteTempFolder();
+    EXPECT_TRUE(
+        steps.SaveStandard(input({"Sample.Dotx", "named like the skeleton", ""}), output()));
+    ASSERT_FALSE(steps.texts.empty());
+    EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
+    EXPECT_NE(readFile(output() + "output.html").find("named like the skeleton"),
+              std::string::npos);
 }
 
 // A real package of the corpus through both modes.

@@ -30,10 +30,13 @@ if(TARGET platform_qt AND TARGET pages)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/preview_tests.cmake)
 
+  include(${CMAKE_CURRENT_LIST_DIR}/filelist_tests.cmake)
+
   foreach(_t platform_qt_tests pages_ui_tests ${_qdr_ui_tests})
     set_target_properties(${_t} PROPERTIES AUTOMOC ON)
     target_compile_definitions(${_t} PRIVATE QDR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   endforeach()
+  include(pages/homepages_tests.cmake)
   unset(_qdr_qt_test_support)
   unset(_qdr_ui_tests)
 endif()

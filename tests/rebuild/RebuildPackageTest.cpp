@@ -74,6 +74,10 @@ struct BodyCase {
     std::string expected; // the rebuilt body content
 };
 
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<BodyCase> BodyCases() {
     return {
         {"NoMarkers", "", false, ""},
@@ -157,6 +161,10 @@ struct HeadCase {
     std::string added; // what comes between the head's last declaration and its ">"
 };
 
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<HeadCase> HeadCases() {
     return {
         {"AddsOnlyWhatTheHeadLacks",
@@ -226,6 +234,10 @@ struct WholeCase {
     const char* bytes; // up to the paragraph's "</w:p>"
     bool whole;
 };
+
+void PrintTo(const WholeCase& c, std::ostream* os) {
+    *os << c.bytes;
+}
 
 class WholeParagraph : public ::testing::TestWithParam<WholeCase> {};
 
