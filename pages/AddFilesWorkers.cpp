@@ -221,8 +221,8 @@ void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates
 unsigned CQuorvelAddMultipleFilesDlg::AddFilesThreadProc(CQuorvelAddMultipleFilesDlg* page) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogRequest::Kind::OpenFiles;
-    request.filter = QString::fromLatin1(kDotxFilter);
-    request.defaultSuffix = QString::fromLatin1(kDotxExtension);
+    request.filter = QString::fromLatin1(kAddFilesFilter);
+    request.defaultSuffix = QString::fromLatin1(kAddFilesExtension);
     request.initialName = QStringLiteral("*.Dotx");
     const QStringList chosen = platform::openFilesDialog(request);
     if (!chosen.isEmpty()) {
@@ -257,7 +257,7 @@ unsigned CQuorvelAddMultipleFilesDlg::SearchFilesThreadProc(CQuorvelAddMultipleF
 
     page->EnterBusyState(true);
     page->SetProgressPos(0);
-    const int total = page->SearchFolder(folder, QString::fromLatin1(kDotxExtension));
+    const int total = page->SearchFolder(folder, QString::fromLatin1(kAddFilesExtension));
     const int n = int(page->m_arrFoundFiles.size());
     page->SetProgressRange(n);
     page->InsertCandidates(page->m_arrFoundFiles, true);

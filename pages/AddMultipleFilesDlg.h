@@ -48,8 +48,8 @@ inline constexpr char kNoFileToRemoveAll[] = "No file is present in the list to 
 inline constexpr char kFileNotValid[] = "Selected Dotx file is not valid.";
 inline constexpr char kAlreadyListed[] = "already exist in the list.";
 inline constexpr char kSearchFolderTitle[] = "Select folder to search file(s)";
-inline constexpr char kDotxFilter[] = "Dotx File(s) (*.Dotx)|*.Dotx||";
-inline constexpr char kDotxExtension[] = "Dotx";
+inline constexpr char kAddFilesFilter[] = "Dotx File(s) (*.Dotx)|*.Dotx||";
+inline constexpr char kAddFilesExtension[] = "Dotx";
 
 class CQuorvelAddMultipleFilesDlg : public PageFrame {
     Q_OBJECT

@@ -20,6 +20,8 @@ inline constexpr char kAdvancedInfoTooltip[] =
     "Select this option to scan corrupt Dotx file and create new repaired Dotx "
     "file(Preview is not available).";
 
+class CQuorvelAddMultipleFilesDlg;
+
 class CQuorvelRecoveryModeDlg : public PageFrame {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ public:
     // The preview page made by the last Next for one file, and the file-list
     // page made by the last Next for several; null until then.
     QPointer<PageFrame> m_pPreviewDlg;
-    QPointer<PageFrame> m_pFileListDlg;
+    QPointer<CQuorvelAddMultipleFilesDlg> m_pFileListDlg;
 
 protected:
     bool OnInitDialog() override;

@@ -2,6 +2,7 @@
 // choice of one file or several with the validation of the path, the file
 // dialog of Browse, the recovery-mode page's choice of mode, and the page
 // chain between the two (Next, Back, Next again; Close).
+#include "pages/AddMultipleFilesDlg.h"
 #include "pages/RecoveryModeDlg.h"
 #include "pages/ToolsMSWordRepProjDlg.h"
 
@@ -437,6 +438,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecoveryModeNextTest,
                          [](const auto& info) {
                              return std::string(info.param.mode == 1 ? "Standard" : "Advanced");
                          });
+
+// Several files go on to the file-list page, which takes this page's place.
+TEST_F(HomePagesTest, NextForSeveralFilesOpensTheFileListPage) {
+    click(home.get(), "IDC_RADIO_MULTIPLE_FILES");
+    click(home.get(), "IDC_BTN_NEXT");
+    CQuorvelRecoveryModeDlg* page = modePage();
+    ASSERT_NE(page, nullptr);
+    click(page, "IDC_RADIO_ADVANCED_MODE");
+    click(page, "IDC_BTN_NEXT");
+    EXPECT_EQ(GetApp().m_nRecoveryMode, RECOVERY_MODE_ADVANCED);
+    ASSERT_TRUE(page->m_pFileListDlg);
+    EXPECT_EQ(page->m_pPreviewDlg, nullptr);
+    EXPECT_TRUE(page->m_pFileListDlg->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
 
 TEST_F(HomePagesTest, BackShowsTheHomePageAsLeftAndNextMakesAFreshRecoveryModePage) {
     click(home.get(), "IDC_RADIO_MULTIPLE_FILES");
