@@ -8,7 +8,6 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -54,13 +53,10 @@ CQuorvelFilePreviewDlg::CQuorvelFilePreviewDlg(QWidget* parent) : PageFrame(pare
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelFilePreviewDlg::~CQuorvelFilePreviewDlg() {
-    if (m_workerAlive) {
+    if (m_worker.alive()) {
         GetApp().m_bProcessRunning = 0;
-        while (m_workerAlive && platform::onUiThread() && QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_worker.waitForEnd();
     }
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 bool CQuorvelFilePreviewDlg::OnInitDialog() {
@@ -99,7 +95,7 @@ bool CQuorvelFilePreviewDlg::OnInitDialog() {
 bool CQuorvelFilePreviewDlg::IsProcessRunning() const {
     // After Stop the flag is down while the worker still finishes its steps;
     // the page stays refused until the worker has ended.
-    return GetApp().m_bProcessRunning != 0 || m_workerAlive.load();
+    return GetApp().m_bProcessRunning != 0 || m_worker.alive();
 }
 
 void CQuorvelFilePreviewDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -115,7 +111,6 @@ void CQuorvelFilePreviewDlg::OnBnClickedNext() {
         MessageBox(QString::fromLatin1(kWaitRefusal));
         return;
     }
-    JoinFinishedWorker();
     OpenNextPage(m_pSaveDlg);
 }
 
@@ -150,40 +145,17 @@ void CQuorvelFilePreviewDlg::OnProgressSetPos(std::uintptr_t position) {
 // ---- The worker's life ---------------------------------------------------------
 
 void CQuorvelFilePreviewDlg::StartWorker() {
-    if (m_workerAlive || m_worker.joinable())
-        return; // one worker per page
     const auto proc = GetApp().m_nRecoveryMode == RECOVERY_MODE_STANDARD
                           ? &StandardPreviewThreadProc
                           : &AdvancedPreviewThreadProc;
-    m_workerAlive = true;
-    try {
-        m_worker = std::thread([this, proc] {
-            try {
-                proc(this);
-            } catch (...) {
-                // Out of memory inside a step: the run ends where it was.
-                m_pDocXml.reset();
-                ShowFinished();
-                GetApp().m_bProcessRunning = 0;
-            }
-            WorkerEnded();
-        });
-    } catch (...) {
-        m_workerAlive = false; // no thread could be had: nothing started
-    }
-}
-
-void CQuorvelFilePreviewDlg::WorkerEnded() {
-    // Posted first: once the flag is down the page may go, and the worker
-    // touches nothing of it after that.
-    QMetaObject::invokeMethod(
-        this, [this] { JoinFinishedWorker(); }, Qt::QueuedConnection);
-    m_workerAlive = false;
-}
-
-// Joins a worker that has said it is done; it needs nothing of this thread
-// any more, so the join cannot wait for long.
-void CQuorvelFilePreviewDlg::JoinFinishedWorker() {
-    if (!m_workerAlive && m_worker.joinable())
-        m_worker.join();
+    m_worker.start([this, proc] {
+        try {
+            proc(this);
+        } catch (...) {
+            // Out of memory inside a step: the run ends where it was.
+            m_pDocXml.reset();
+            ShowFinished();
+            GetApp().m_bProcessRunning = 0;
+        }
+    });
 }

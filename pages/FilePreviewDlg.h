@@ -7,7 +7,7 @@
 // (Standard) or a log list (Advanced). Next leads to the save page, Back to
 // the recovery-mode page, Home to the home page.
 //
-// Threads: the worker is a std::thread owned by the page, one per page. It
+// Threads: the worker is a thread owned by the page (PageWorker), one per page. It
 // changes controls and asks message boxes through blocking calls onto the
 // user-interface thread, so the user-interface thread never waits for it:
 // Back, Home, Close and Next are refused while it is alive (also after Stop,
@@ -16,18 +16,17 @@
 // is the only one to delete the work folder while it runs.
 
 #include "pages/PageFrame.h"
+#include "pages/PageWorker.h"
 #include "platform/ProgressTarget.h"
 #include "platform/qt/ProgressBarTarget.h"
 
 #include <QIcon>
 #include <QPointer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 class CQuorvelSaveFilesDlg;
 class DocXml;
@@ -74,7 +73,7 @@ public:
     void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     // True from set-up's start of the worker until the worker has ended.
-    bool IsWorkerAlive() const { return m_workerAlive.load(); }
+    bool IsWorkerAlive() const { return m_worker.alive(); }
 
     // The save page made by the last Next; null before the first.
     QPointer<CQuorvelSaveFilesDlg> m_pSaveDlg;
@@ -126,10 +125,6 @@ private:
     bool WaitForLoad();
 
     void StartWorker();
-    // Called by the worker as its last act; the page joins it on the
-    // user-interface thread.
-    void WorkerEnded();
-    void JoinFinishedWorker();
 
     platform::MenuButton* m_btnHelp = nullptr;
     platform::KitButton* m_btnClose = nullptr;
@@ -152,6 +147,6 @@ private:
     std::shared_ptr<PendingLoad> m_pendingLoad;
 
     std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
-    std::thread m_worker;
-    std::atomic<bool> m_workerAlive{false};
+    // Last: it goes first, joining the worker that has ended.
+    PageWorker m_worker{this};
 };

@@ -6,6 +6,7 @@
 // for one file or the file-list page for several. Opening the page deletes
 // the work folder.
 
+#include "pages/FilePreviewDlg.h"
 #include "pages/PageFrame.h"
 
 inline constexpr int IDD_RECOVERY_MODE_DIALOG = 132;
@@ -38,7 +39,7 @@ public:
 
     // The preview page made by the last Next for one file, and the file-list
     // page made by the last Next for several; null until then.
-    QPointer<PageFrame> m_pPreviewDlg;
+    QPointer<CQuorvelFilePreviewDlg> m_pPreviewDlg;
     QPointer<CQuorvelAddMultipleFilesDlg> m_pFileListDlg;
 
 protected:

@@ -2,9 +2,12 @@
 // the preview page (m_pPreviewDlg), several files to the file-list page
 // (m_pFileListDlg), each by OpenNextPage on its pointer.
 #include "pages/AddMultipleFilesDlg.h"
+#include "pages/FilePreviewDlg.h"
 #include "pages/RecoveryModeDlg.h"
 
-void CQuorvelRecoveryModeDlg::OpenPreviewPage() {}
+void CQuorvelRecoveryModeDlg::OpenPreviewPage() {
+    OpenNextPage(m_pPreviewDlg);
+}
 
 void CQuorvelRecoveryModeDlg::OpenFileListPage() {
     OpenNextPage(m_pFileListDlg);

@@ -7,6 +7,8 @@
 // the widgets, what is left on disk from the work folder.
 #include "pages/FilePreviewDlg.h"
 
+#include "pages/RecoveryModeDlg.h"
+
 #include "app/App.h"
 #include "pages/SaveFilesDlg.h"
 #include "pages/SaveSteps.h"
@@ -686,6 +688,41 @@ TEST_F(PreviewPageTest, NextOpensTheSavePageAndAgainMakesAFreshOne) {
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(page->m_pSaveDlg, nullptr);
     EXPECT_TRUE(page->m_pSaveDlg->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The recovery-mode page's Next for one file makes the preview page, which
+// starts at once in the chosen mode; Back and Next again make a fresh one.
+TEST_F(PreviewPageTest, TheRecoveryModePageOpensThePreview) {
+    auto* mode = new CQuorvelRecoveryModeDlg(home.get());
+    ASSERT_TRUE(mode->Create());
+    mode->show();
+    QTest::mouseClick(mode->findChild<QAbstractButton*>(QStringLiteral("IDC_RADIO_ADVANCED_MODE")),
+                      Qt::LeftButton);
+    QTest::mouseClick(mode->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_NEXT")),
+                      Qt::LeftButton);
+    page = mode->m_pPreviewDlg;
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget(), mode);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(mode->isVisible());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(page->m_browser, nullptr);
+    EXPECT_EQ(logLines().back(), kCompleted);
+
+    click("IDC_BTN_BACK");
+    EXPECT_TRUE(mode->isVisible());
+    QPointer<CQuorvelFilePreviewDlg> first = page;
+    QTest::mouseClick(mode->findChild<QAbstractButton*>(QStringLiteral("IDC_RADIO_STANDARD_MODE")),
+                      Qt::LeftButton);
+    QTest::mouseClick(mode->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_NEXT")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(first.isNull());
+    page = mode->m_pPreviewDlg;
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_NE(page->m_browser, nullptr);
+    EXPECT_EQ(statusText(), kCompleted);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
