@@ -52,6 +52,19 @@ namespace fs = std::filesystem;
 const QString kRefusal = QStringLiteral("Please wait while process is running.");
 const QString kCompleted = QStringLiteral("Repairing process completed successfully.");
 const QString kAborted = QStringLiteral("Repairing process aborted.");
+// The status texts of a run with images, from the salvage on.
+const QStringList kRunSteps = {
+    QStringLiteral("Analyzing corrupt file...."),
+    QStringLiteral("Please wait while images are extracting.."),
+    QStringLiteral("Image extraction done.."),
+    QStringLiteral("Scanning....(1/6)"),
+    QStringLiteral("Analyzing....(2/6)"),
+    QStringLiteral("Preparing....(3/6)"),
+    QStringLiteral("Extracting....(4/6)"),
+    QStringLiteral("Writing data ....(5/6)"),
+    QStringLiteral("Verifying data ....(6/6)"),
+    kCompleted,
+};
 
 std::string pngOf(QColor colour, int width = 40, int height = 30) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -306,19 +319,8 @@ TEST_F(PreviewPageTest, StandardShowsTheRenditionAndTheThumbnails) {
     EXPECT_TRUE(urlWhileScanning.toLocalFile().endsWith(QStringLiteral("/temp.mht")))
         << urlWhileScanning.toString().toStdString();
 
-    const QStringList expected = {
-        QStringLiteral("Please wait while process is running...."),
-        QStringLiteral("Analyzing corrupt file...."),
-        QStringLiteral("Please wait while images are extracting.."),
-        QStringLiteral("Image extraction done.."),
-        QStringLiteral("Scanning....(1/6)"),
-        QStringLiteral("Analyzing....(2/6)"),
-        QStringLiteral("Preparing....(3/6)"),
-        QStringLiteral("Extracting....(4/6)"),
-        QStringLiteral("Writing data ....(5/6)"),
-        QStringLiteral("Verifying data ....(6/6)"),
-        kCompleted,
-    };
+    const QStringList expected =
+        QStringList{QStringLiteral("Please wait while process is running....")} + kRunSteps;
     EXPECT_EQ(statuses, expected);
     expectFinished();
     EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
@@ -369,18 +371,7 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
                                        QStringLiteral("Image1 recovered..."),
                                        QStringLiteral("Image2 recovered..."),
                                        QStringLiteral("Image3 recovered..."), kCompleted}));
-    const QStringList expected = {
-        QStringLiteral("Analyzing corrupt file...."),
-        QStringLiteral("Please wait while images are extracting.."),
-        QStringLiteral("Image extraction done.."),
-        QStringLiteral("Scanning....(1/6)"),
-        QStringLiteral("Analyzing....(2/6)"),
-        QStringLiteral("Preparing....(3/6)"),
-        QStringLiteral("Extracting....(4/6)"),
-        QStringLiteral("Writing data ....(5/6)"),
-        QStringLiteral("Verifying data ....(6/6)"),
-        kCompleted,
-    };
+    const QStringList expected = kRunSteps; // the status line keeps its first text
     EXPECT_EQ(statuses, expected);
     expectFinished();
     EXPECT_EQ(statusText(), kCompleted);
