@@ -490,6 +490,55 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnreadableInputTest,
                              return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
                          });
 
+class MissingFolderTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+// The input's subfolder of the work folder cannot be made (a file stands in
+// its place): Standard ends without a word, Advanced with its no-data line.
+TEST_P(MissingFolderTest, AnInputFolderThatCannotBeMadeEndsTheRun) {
+    const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
+    const auto blockFolder = [this] {
+        std::ofstream(fs::path(GetApp().GetTempFolder()) / "Report.dotx") << "in the way";
+    };
+    run(GetParam(), [&] {
+        if (standard) {
+            whenStatus(QStringLiteral("Please wait while process is running...."), blockFolder);
+        } else {
+            // The first log line comes before the folders are made.
+            auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+            QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, page,
+                             [log, blockFolder] {
+                                 if (log->topLevelItemCount() == 1)
+                                     blockFolder();
+                             });
+        }
+    });
+    expectFinished();
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_TRUE(thumbnailTexts().isEmpty());
+    EXPECT_TRUE(boxes.shown().empty());
+    if (standard) {
+        EXPECT_EQ(statuses.back(), QStringLiteral("Analyzing corrupt file...."));
+        EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
+        EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+        EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
+        EXPECT_EQ(page->m_browser->view()->title(), QStringLiteral("Please wait"));
+    } else {
+        EXPECT_EQ(logLines(),
+                  QStringList({QStringLiteral("Recovery process starts..."),
+                               QStringLiteral("Recovering images from file..."),
+                               QStringLiteral("No data to recover,please select standard mode to "
+                                              "recover the data.")}));
+        EXPECT_FALSE(child("IDC_STATIC_STATUS")->isVisible());
+        EXPECT_TRUE(child("IDC_PROGRESS")->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MissingFolderTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
 class MissingInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MissingInputTest, AMissingInputShowsOneBoxAndLeavesThePageEmpty) {
