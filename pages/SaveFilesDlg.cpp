@@ -7,7 +7,6 @@
 #include "resources/images/Images.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,13 +111,10 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelSaveFilesDlg::~CQuorvelSaveFilesDlg() {
-    if (m_workerAlive) {
+    if (m_worker.alive()) {
         GetApp().m_bProcessRunning = 0;
-        while (m_workerAlive && platform::onUiThread() && QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_worker.waitForEnd();
     }
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 bool CQuorvelSaveFilesDlg::OnInitDialog() {
@@ -151,7 +147,7 @@ bool CQuorvelSaveFilesDlg::OnInitDialog() {
 bool CQuorvelSaveFilesDlg::IsProcessRunning() const {
     // After Stop the flag is down while the worker still finishes its file;
     // the page stays refused until the worker has ended.
-    return GetApp().m_bProcessRunning != 0 || m_workerAlive.load();
+    return GetApp().m_bProcessRunning != 0 || m_worker.alive();
 }
 
 // ---- Time stamps and output folders ----------------------------------------
@@ -186,9 +182,8 @@ std::string CQuorvelSaveFilesDlg::MakeOutputFolder(const std::string& inputFile,
 void CQuorvelSaveFilesDlg::OnBnClickedSave() {
     // One worker at a time: a Save that arrives before the running worker has
     // hidden the button starts nothing.
-    if (m_workerAlive)
+    if (m_worker.alive())
         return;
-    JoinFinishedWorker();
     // A destination must be an existing folder; a file of that name would
     // take no output folder, and the run would report a success that wrote
     // nothing.
@@ -199,15 +194,8 @@ void CQuorvelSaveFilesDlg::OnBnClickedSave() {
     }
     const auto proc = GetApp().m_nInputKind == INPUT_SINGLE_FILE ? &SaveSingleFileThreadProc
                                                                  : &SaveFileListThreadProc;
-    m_workerAlive = true;
-    try {
-        m_worker = std::thread([this, proc] {
-            proc(this);
-            WorkerEnded();
-        });
-    } catch (...) {
-        m_workerAlive = false; // no thread could be had: nothing started
-    }
+    // Starts nothing when no thread could be had.
+    m_worker.start([this, proc] { proc(this); });
 }
 
 void CQuorvelSaveFilesDlg::OnBnClickedStop() {
@@ -364,19 +352,4 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
     app.m_bProcessRunning = 0;
     page->MessageBox(QString::fromLatin1(kFileListDone));
     return 1;
-}
-
-void CQuorvelSaveFilesDlg::WorkerEnded() {
-    // Posted first: once the flag is down the page may go, and the worker
-    // touches nothing of it after that.
-    QMetaObject::invokeMethod(
-        this, [this] { JoinFinishedWorker(); }, Qt::QueuedConnection);
-    m_workerAlive = false;
-}
-
-// Joins a worker that has said it is done; it needs nothing of this thread
-// any more, so the join cannot wait for long.
-void CQuorvelSaveFilesDlg::JoinFinishedWorker() {
-    if (!m_workerAlive && m_worker.joinable())
-        m_worker.join();
 }
