@@ -270,3 +270,19 @@ void PageFrame::ConnectFrameButtons(platform::MenuButton* help, QAbstractButton*
     connect(minimize, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedMinimize);
     connect(closeCaption, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedCloseCaption);
 }
+
+void PageFrame::ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
+                                    QAbstractButton* minimize, QAbstractButton* closeCaption,
+                                    QAbstractButton* back, QAbstractButton* home) {
+    ConnectFrameButtons(help, close, minimize, closeCaption);
+    connect(back, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
+    connect(home, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+}
+
+void PageFrame::AskToStop(std::atomic<int>& running) {
+    if (running != 1)
+        return;
+    if (MessageBox(QString::fromLatin1(kStopQuestion),
+                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        running = 0;
+}

@@ -34,6 +34,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -138,6 +139,14 @@ protected:
     // Connects the four controls that every page has to the frame's handlers.
     void ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
                              QAbstractButton* minimize, QAbstractButton* closeCaption);
+    // The same, with the Back and Home buttons of the pages after the first two.
+    void ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
+                             QAbstractButton* minimize, QAbstractButton* closeCaption,
+                             QAbstractButton* back, QAbstractButton* home);
+
+    // The Stop button of a page with a worker: while `running` is 1, asks the
+    // stop question and lowers the flag on "Yes"; otherwise does nothing.
+    void AskToStop(std::atomic<int>& running);
 
     // Esc never reaches here (the kit dialog swallows it); the window manager's
     // close request does, and acts as the Close button.

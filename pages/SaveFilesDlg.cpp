@@ -95,11 +95,10 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
     m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 483, 0, 18, 14);
     m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
 
-    m_progressTarget = std::make_unique<platform::ProgressBarTarget>(m_progress);
+    SetProgressBar(m_progress);
 
-    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
-    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                        m_btnHome);
     connect(m_btnSave, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedSave);
     connect(m_btnStop, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedStop);
     connect(m_btnBrowseDest, &QAbstractButton::clicked, this,
@@ -111,10 +110,7 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelSaveFilesDlg::~CQuorvelSaveFilesDlg() {
-    if (m_worker.alive()) {
-        GetApp().m_bProcessRunning = 0;
-        m_worker.waitForEnd();
-    }
+    m_worker.stopAndWait(GetApp().m_bProcessRunning);
 }
 
 bool CQuorvelSaveFilesDlg::OnInitDialog() {
@@ -199,11 +195,7 @@ void CQuorvelSaveFilesDlg::OnBnClickedSave() {
 }
 
 void CQuorvelSaveFilesDlg::OnBnClickedStop() {
-    if (GetApp().m_bProcessRunning != 1)
-        return;
-    if (MessageBox(QString::fromLatin1(kStopQuestion),
-                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        GetApp().m_bProcessRunning = 0;
+    AskToStop(GetApp().m_bProcessRunning);
 }
 
 void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
@@ -216,26 +208,6 @@ void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
     std::error_code ec;
     if (!chosen.isEmpty() && std::filesystem::is_directory(toPath(chosen), ec))
         m_editDestFolder->setText(chosen);
-}
-
-// ---- Progress ----------------------------------------------------------------------
-
-void CQuorvelSaveFilesDlg::sendMessage(unsigned message, std::uintptr_t wParam,
-                                       std::intptr_t lParam) {
-    if (message == WM_PROGRESS_SETRANGE)
-        OnProgressSetRange(wParam, lParam);
-    else if (message == WM_PROGRESS_SETPOS)
-        OnProgressSetPos(wParam);
-}
-
-// The bar goes to 0 and takes the range; coalesced on its way to the bar.
-void CQuorvelSaveFilesDlg::OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETRANGE, lowest, highest);
-}
-
-// Position 0 changes nothing.
-void CQuorvelSaveFilesDlg::OnProgressSetPos(std::uintptr_t position) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETPOS, position, 0);
 }
 
 // ---- The steps' hooks --------------------------------------------------------------

@@ -14,10 +14,9 @@
 // said it is done. The page is never destroyed while its worker runs.
 
 #include "pages/PageFrame.h"
+#include "pages/PageProgress.h"
 #include "pages/PageWorker.h"
 #include "pages/SaveSteps.h"
-#include "platform/ProgressTarget.h"
-#include "platform/qt/ProgressBarTarget.h"
 
 #include <ctime>
 #include <functional>
@@ -40,7 +39,7 @@ inline constexpr char kStatusTemplateText[] = "Please wait while process is runn
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
 
-class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public platform::ProgressTarget {
+class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public PageProgress {
     Q_OBJECT
 public:
     explicit CQuorvelSaveFilesDlg(QWidget* parent);
@@ -59,12 +58,8 @@ public:
     void OnBnClickedSave();
     void OnBnClickedStop();
     void OnBnClickedBrowseDest();
-    void OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest);
-    void OnProgressSetPos(std::uintptr_t position);
-
-    // The page's window as the salvage and the engine see it: applies
-    // WM_PROGRESS_SETRANGE and WM_PROGRESS_SETPOS to the progress bar. Any thread.
-    void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The progress handlers and sendMessage, the page's window as the salvage
+    // and the engine see it, come from PageProgress.
 
     // True from Save's start of a worker until that worker has ended.
     bool IsWorkerAlive() const { return m_worker.alive(); }
@@ -110,7 +105,6 @@ private:
     QLineEdit* m_editDestFolder = nullptr;
     platform::KitButton* m_btnBrowseDest = nullptr;
 
-    std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
     // Last: it goes first, joining the worker that has ended.
     PageWorker m_worker{this};
 };

@@ -26,9 +26,8 @@ public:
         m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
         AddStatic("IDC_STATIC_STATUS", QStringLiteral("Please wait while process is running...."),
                   39, 212, 222, 15);
-        ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-        connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
-        connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+        ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                            m_btnHome);
         connect(m_btnNext, &QAbstractButton::clicked, this, [this] { OpenNextPage(m_pNext); });
     }
     ~FramePage() override { ++destroyed; }
