@@ -32,6 +32,16 @@ public:
     }
     ~FramePage() override { ++destroyed; }
 
+    // A page named `name` under `parent` (null: a home page), set up, with
+    // its running test on or off.
+    static FramePage* make(QWidget* parent, const char* name, bool withRunningTest) {
+        auto* page = new FramePage(parent);
+        page->setObjectName(QString::fromLatin1(name));
+        page->testsRunning = withRunningTest;
+        page->Create();
+        return page;
+    }
+
     bool testsRunning = true;
     QPointer<FramePage> m_pNext;
     static inline int constructed = 0;
