@@ -94,15 +94,12 @@ bool CQuorvelAddMultipleFilesDlg::OnInitDialog() {
     m_listFiles->setColumn(QString::fromLatin1(kFileNameColumn), 700);
     m_listFiles->setRowIcon(QIcon(loadPixmap(IDB_FILE_ICON)));
 
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
-    SetUpButton(m_btnNext, FrameButton::Next);
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpButton(m_btnStop, FrameButton::Stop);
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnNext, FrameButton::Next},
+                       {m_btnBack, FrameButton::Back},
+                       {m_btnHome, FrameButton::Home},
+                       {m_btnStop, FrameButton::Stop}},
+                      m_btnMinimize, m_btnCloseCaption);
     SetUpButton(m_btnAddFiles, IDB_PNG_ADD, IDB_PNG_ADD_HOT,
                 QStringLiteral("Add Dotx file(s) in the list."));
     SetUpButton(m_btnRemoveFiles, IDB_PNG_REMOVE, IDB_PNG_REMOVE_HOT,

@@ -56,16 +56,13 @@ CQuorvelFilePreviewDlg::~CQuorvelFilePreviewDlg() {
 }
 
 bool CQuorvelFilePreviewDlg::OnInitDialog() {
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
-    SetUpButton(m_btnNext, FrameButton::Next);
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpButton(m_btnStop, FrameButton::Stop);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnNext, FrameButton::Next},
+                       {m_btnBack, FrameButton::Back},
+                       {m_btnHome, FrameButton::Home},
+                       {m_btnStop, FrameButton::Stop}},
+                      m_btnMinimize, m_btnCloseCaption);
     m_btnStop->hide();
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
     SetPageText();
 
     m_listThumbnails->deleteAll();

@@ -190,6 +190,19 @@ void PageFrame::SetUpIconButton(platform::IconButton* button, int normalImage, i
     button->setTooltipText(tooltip);
 }
 
+void PageFrame::SetUpFrameButtons(platform::MenuButton* help, platform::KitButton* close,
+                                  std::initializer_list<FrameButtonSetUp> more,
+                                  platform::IconButton* minimize,
+                                  platform::IconButton* closeCaption) {
+    SetUpHelpMenu(help);
+    SetUpButton(help, FrameButton::Help);
+    SetUpButton(close, FrameButton::Close);
+    for (const FrameButtonSetUp& setUp : more)
+        SetUpButton(setUp.button, setUp.look);
+    SetUpIconButton(minimize, FrameButton::Minimize);
+    SetUpIconButton(closeCaption, FrameButton::CloseCaption);
+}
+
 void PageFrame::SetPageText() {
     setWindowTitle(QString::fromLatin1(kPageText));
 }

@@ -13,6 +13,7 @@
 //   4.   SetUpHelpMenu on the Help menu button
 //   5.   SetUpButton on the kit buttons, Help and Close first
 //   6.   SetUpIconButton on minimise, then caption close
+//        (SetUpFrameButtons does 4 to 6 for the buttons of the frame)
 //   7.   the page's own controls and defaults
 //   8.   SetPageText, and DeleteTempFolder on every page but the home page
 //
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 class QCheckBox;
@@ -121,6 +123,15 @@ protected:
     void SetUpIconButton(platform::IconButton* button, FrameButton look);
     void SetUpIconButton(platform::IconButton* button, int normalImage, int hotImage,
                          const QString& tooltip);
+    // Steps 4 to 6 for the frame's buttons: the Help menu; the looks of Help,
+    // Close and then of `more` in their order; minimise, then caption close.
+    struct FrameButtonSetUp {
+        platform::KitButton* button;
+        FrameButton look;
+    };
+    void SetUpFrameButtons(platform::MenuButton* help, platform::KitButton* close,
+                           std::initializer_list<FrameButtonSetUp> more,
+                           platform::IconButton* minimize, platform::IconButton* closeCaption);
     void SetPageText();
 
     // The layout: controls named by their ids, at rectangles in dialog units.

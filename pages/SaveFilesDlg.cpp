@@ -114,17 +114,14 @@ CQuorvelSaveFilesDlg::~CQuorvelSaveFilesDlg() {
 }
 
 bool CQuorvelSaveFilesDlg::OnInitDialog() {
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnBack, FrameButton::Back},
+                       {m_btnStop, FrameButton::Stop},
+                       {m_btnHome, FrameButton::Home}},
+                      m_btnMinimize, m_btnCloseCaption);
     SetUpButton(m_btnSave, IDB_PNG_SAVE, IDB_PNG_SAVE_HOT,
                 QStringLiteral("Click save button to save the repaired file."));
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnStop, FrameButton::Stop);
     m_btnStop->hide();
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
 
     m_progress->hide();
     m_progress->setValue(0);
