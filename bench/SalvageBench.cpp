@@ -5,6 +5,7 @@
 // resident size over the size before the call) is reported as a counter.
 
 #include "app/App.h"
+#include "bench/BenchUtil.h"
 #include "salvage/Zip.h"
 #include "tests/salvage/ZipBuilder.h"
 
@@ -14,59 +15,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kPackageSize = 64u << 20;
 
-// A private folder for the bench's files, removed at exit.
+using benchutil::resetPeak;
+using benchutil::statusKb;
+using benchutil::writeFile;
+
 // A private folder for the benchmark's packages and output, removed at exit.
-struct BenchFolder {
-    std::filesystem::path path;
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/salvage-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::filesystem::path& workFolder() {
-    static const BenchFolder folder;
-    return folder.path;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    static const benchutil::PrivateFolder folder("salvage-bench");
+    return folder.path();
 }
 
 // Words of a made-up vocabulary in WordprocessingML runs: compresses about as
 // well as real document parts.
 std::string documentText(std::size_t size, std::mt19937& rng) {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> list;
-        std::mt19937 wordRng(1);
-        for (int i = 0; i < 3000; ++i) {
-            std::string word;
-            for (unsigned n = 2 + wordRng() % 9; n > 0; --n)
-                word.push_back(static_cast<char>('a' + wordRng() % 26));
-            list.push_back(word);
-        }
-        return list;
-    }();
+    const std::vector<std::string>& words = benchutil::madeUpWords();
     std::string text;
     text.reserve(size + 200);
     while (text.size() < size) {
@@ -141,24 +112,6 @@ std::string freshOutput(const char* name) {
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder);
     return folder.string() + "/";
-}
-
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    return -1;
-}
-
-// Hands free heap memory back to the system, so that whatever the measured
-// call allocates must be touched anew, then resets the peak resident size to
-// the current one (Linux 4.0 and later).
-void resetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void runSalvage(benchmark::State& state, const std::filesystem::path& archive, std::uint64_t size) {

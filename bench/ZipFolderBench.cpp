@@ -4,6 +4,7 @@
 // write their archive into the same folder beside it. On a shared machine compare
 // them with --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 
+#include "bench/BenchUtil.h"
 #include "document/DocXml.h"
 
 #include <benchmark/benchmark.h>
@@ -13,10 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,53 +25,18 @@ namespace {
 constexpr std::size_t kTextBytes = 32u << 20;
 constexpr std::size_t kImageBytes = 32u << 20;
 
+using benchutil::writeFile;
+
 // A private folder for the bench's files, removed when the program ends.
-class WorkFolder {
-public:
-    WorkFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zip-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 const fs::path& workFolder() {
-    static const WorkFolder folder;
+    static const benchutil::PrivateFolder folder("zip-bench");
     return folder.path();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // WordprocessingML runs of words from a made-up vocabulary: compresses about as well
 // as real document parts.
 std::string documentText(std::size_t size, std::mt19937& rng) {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> list;
-        std::mt19937 wordRng(1);
-        for (int i = 0; i < 3000; ++i) {
-            std::string word;
-            for (unsigned n = 2 + wordRng() % 9; n > 0; --n)
-                word.push_back(static_cast<char>('a' + wordRng() % 26));
-            list.push_back(word);
-        }
-        return list;
-    }();
+    const std::vector<std::string>& words = benchutil::madeUpWords();
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:body>";
     while (text.size() < size) {
         text += "<w:p w:rsidR=\"00" + std::to_string(rng() % 900000 + 100000) +

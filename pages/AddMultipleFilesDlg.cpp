@@ -60,9 +60,8 @@ CQuorvelAddMultipleFilesDlg::CQuorvelAddMultipleFilesDlg(QWidget* parent) : Page
     m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 484, 0, 18, 14);
     m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
 
-    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
-    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                        m_btnHome);
     connect(m_btnStop, &QAbstractButton::clicked, this,
             &CQuorvelAddMultipleFilesDlg::OnBnClickedStop);
     connect(m_btnNext, &QAbstractButton::clicked, this,
@@ -82,10 +81,7 @@ CQuorvelAddMultipleFilesDlg::CQuorvelAddMultipleFilesDlg(QWidget* parent) : Page
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelAddMultipleFilesDlg::~CQuorvelAddMultipleFilesDlg() {
-    if (m_worker.alive()) {
-        m_bRunning = 0;
-        m_worker.waitForEnd();
-    }
+    m_worker.stopAndWait(m_bRunning);
     // The save page goes with this page's window; it goes first, so that a
     // batch of its that still reads the list ends before the list does.
     delete m_pSaveDlg.data();
@@ -98,15 +94,12 @@ bool CQuorvelAddMultipleFilesDlg::OnInitDialog() {
     m_listFiles->setColumn(QString::fromLatin1(kFileNameColumn), 700);
     m_listFiles->setRowIcon(QIcon(loadPixmap(IDB_FILE_ICON)));
 
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
-    SetUpButton(m_btnNext, FrameButton::Next);
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpButton(m_btnStop, FrameButton::Stop);
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnNext, FrameButton::Next},
+                       {m_btnBack, FrameButton::Back},
+                       {m_btnHome, FrameButton::Home},
+                       {m_btnStop, FrameButton::Stop}},
+                      m_btnMinimize, m_btnCloseCaption);
     SetUpButton(m_btnAddFiles, IDB_PNG_ADD, IDB_PNG_ADD_HOT,
                 QStringLiteral("Add Dotx file(s) in the list."));
     SetUpButton(m_btnRemoveFiles, IDB_PNG_REMOVE, IDB_PNG_REMOVE_HOT,
@@ -231,11 +224,7 @@ void CQuorvelAddMultipleFilesDlg::OnBnClickedNext() {
 }
 
 void CQuorvelAddMultipleFilesDlg::OnBnClickedStop() {
-    if (m_bRunning != 1)
-        return;
-    if (MessageBox(QString::fromLatin1(kStopQuestion),
-                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        m_bRunning = 0;
+    AskToStop(m_bRunning);
 }
 
 // ---- Add and Search: starting and ending a worker ---------------------------

@@ -39,11 +39,10 @@ CQuorvelFilePreviewDlg::CQuorvelFilePreviewDlg(QWidget* parent) : PageFrame(pare
     m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 483, 0, 18, 14);
     m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
 
-    m_progressTarget = std::make_unique<platform::ProgressBarTarget>(m_progress);
+    SetProgressBar(m_progress);
 
-    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
-    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                        m_btnHome);
     connect(m_btnNext, &QAbstractButton::clicked, this, &CQuorvelFilePreviewDlg::OnBnClickedNext);
     connect(m_btnStop, &QAbstractButton::clicked, this, &CQuorvelFilePreviewDlg::OnBnClickedStop);
 }
@@ -53,23 +52,17 @@ CQuorvelFilePreviewDlg::CQuorvelFilePreviewDlg(QWidget* parent) : PageFrame(pare
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelFilePreviewDlg::~CQuorvelFilePreviewDlg() {
-    if (m_worker.alive()) {
-        GetApp().m_bProcessRunning = 0;
-        m_worker.waitForEnd();
-    }
+    m_worker.stopAndWait(GetApp().m_bProcessRunning);
 }
 
 bool CQuorvelFilePreviewDlg::OnInitDialog() {
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
-    SetUpButton(m_btnNext, FrameButton::Next);
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpButton(m_btnStop, FrameButton::Stop);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnNext, FrameButton::Next},
+                       {m_btnBack, FrameButton::Back},
+                       {m_btnHome, FrameButton::Home},
+                       {m_btnStop, FrameButton::Stop}},
+                      m_btnMinimize, m_btnCloseCaption);
     m_btnStop->hide();
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
     SetPageText();
 
     m_listThumbnails->deleteAll();
@@ -115,31 +108,7 @@ void CQuorvelFilePreviewDlg::OnBnClickedNext() {
 }
 
 void CQuorvelFilePreviewDlg::OnBnClickedStop() {
-    if (GetApp().m_bProcessRunning != 1)
-        return;
-    if (MessageBox(QString::fromLatin1(kStopQuestion),
-                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        GetApp().m_bProcessRunning = 0;
-}
-
-// ---- Progress ------------------------------------------------------------------
-
-void CQuorvelFilePreviewDlg::sendMessage(unsigned message, std::uintptr_t wParam,
-                                         std::intptr_t lParam) {
-    if (message == WM_PROGRESS_SETRANGE)
-        OnProgressSetRange(wParam, lParam);
-    else if (message == WM_PROGRESS_SETPOS)
-        OnProgressSetPos(wParam);
-}
-
-// The bar goes to 0 and takes the range; coalesced on its way to the bar.
-void CQuorvelFilePreviewDlg::OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETRANGE, lowest, highest);
-}
-
-// Position 0 changes nothing.
-void CQuorvelFilePreviewDlg::OnProgressSetPos(std::uintptr_t position) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETPOS, position, 0);
+    AskToStop(GetApp().m_bProcessRunning);
 }
 
 // ---- The worker's life ---------------------------------------------------------

@@ -16,9 +16,8 @@
 // is the only one to delete the work folder while it runs.
 
 #include "pages/PageFrame.h"
+#include "pages/PageProgress.h"
 #include "pages/PageWorker.h"
-#include "platform/ProgressTarget.h"
-#include "platform/qt/ProgressBarTarget.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -55,7 +54,7 @@ inline constexpr char kLogRecoveringImages[] = "Recovering images from file...";
 inline constexpr char kLogNoData[] =
     "No data to recover,please select standard mode to recover the data.";
 
-class CQuorvelFilePreviewDlg : public PageFrame, public platform::ProgressTarget {
+class CQuorvelFilePreviewDlg : public PageFrame, public PageProgress {
     Q_OBJECT
 public:
     // The page under `parent` (the recovery-mode page). Clears the running flag.
@@ -65,12 +64,8 @@ public:
     // Handlers.
     void OnBnClickedNext();
     void OnBnClickedStop();
-    void OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest);
-    void OnProgressSetPos(std::uintptr_t position);
-
-    // The page's window as the salvage and the engine see it: applies
-    // WM_PROGRESS_SETRANGE and WM_PROGRESS_SETPOS to the progress bar. Any thread.
-    void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The progress handlers and sendMessage, the page's window as the salvage
+    // and the engine see it, come from PageProgress.
 
     // True from set-up's start of the worker until the worker has ended.
     bool IsWorkerAlive() const { return m_worker.alive(); }
@@ -146,7 +141,6 @@ private:
     // The worker's last navigation not yet waited for (worker thread only).
     std::shared_ptr<PendingLoad> m_pendingLoad;
 
-    std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
     // Last: it goes first, joining the worker that has ended.
     PageWorker m_worker{this};
 };

@@ -190,6 +190,19 @@ void PageFrame::SetUpIconButton(platform::IconButton* button, int normalImage, i
     button->setTooltipText(tooltip);
 }
 
+void PageFrame::SetUpFrameButtons(platform::MenuButton* help, platform::KitButton* close,
+                                  std::initializer_list<FrameButtonSetUp> more,
+                                  platform::IconButton* minimize,
+                                  platform::IconButton* closeCaption) {
+    SetUpHelpMenu(help);
+    SetUpButton(help, FrameButton::Help);
+    SetUpButton(close, FrameButton::Close);
+    for (const FrameButtonSetUp& setUp : more)
+        SetUpButton(setUp.button, setUp.look);
+    SetUpIconButton(minimize, FrameButton::Minimize);
+    SetUpIconButton(closeCaption, FrameButton::CloseCaption);
+}
+
 void PageFrame::SetPageText() {
     setWindowTitle(QString::fromLatin1(kPageText));
 }
@@ -269,4 +282,20 @@ void PageFrame::ConnectFrameButtons(platform::MenuButton* help, QAbstractButton*
     connect(close, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedClose);
     connect(minimize, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedMinimize);
     connect(closeCaption, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedCloseCaption);
+}
+
+void PageFrame::ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
+                                    QAbstractButton* minimize, QAbstractButton* closeCaption,
+                                    QAbstractButton* back, QAbstractButton* home) {
+    ConnectFrameButtons(help, close, minimize, closeCaption);
+    connect(back, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
+    connect(home, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+}
+
+void PageFrame::AskToStop(std::atomic<int>& running) {
+    if (running != 1)
+        return;
+    if (MessageBox(QString::fromLatin1(kStopQuestion),
+                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        running = 0;
 }

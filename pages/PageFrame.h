@@ -13,6 +13,7 @@
 //   4.   SetUpHelpMenu on the Help menu button
 //   5.   SetUpButton on the kit buttons, Help and Close first
 //   6.   SetUpIconButton on minimise, then caption close
+//        (SetUpFrameButtons does 4 to 6 for the buttons of the frame)
 //   7.   the page's own controls and defaults
 //   8.   SetPageText, and DeleteTempFolder on every page but the home page
 //
@@ -34,7 +35,9 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 class QCheckBox;
@@ -120,6 +123,15 @@ protected:
     void SetUpIconButton(platform::IconButton* button, FrameButton look);
     void SetUpIconButton(platform::IconButton* button, int normalImage, int hotImage,
                          const QString& tooltip);
+    // Steps 4 to 6 for the frame's buttons: the Help menu; the looks of Help,
+    // Close and then of `more` in their order; minimise, then caption close.
+    struct FrameButtonSetUp {
+        platform::KitButton* button;
+        FrameButton look;
+    };
+    void SetUpFrameButtons(platform::MenuButton* help, platform::KitButton* close,
+                           std::initializer_list<FrameButtonSetUp> more,
+                           platform::IconButton* minimize, platform::IconButton* closeCaption);
     void SetPageText();
 
     // The layout: controls named by their ids, at rectangles in dialog units.
@@ -138,6 +150,14 @@ protected:
     // Connects the four controls that every page has to the frame's handlers.
     void ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
                              QAbstractButton* minimize, QAbstractButton* closeCaption);
+    // The same, with the Back and Home buttons of the pages after the first two.
+    void ConnectFrameButtons(platform::MenuButton* help, QAbstractButton* close,
+                             QAbstractButton* minimize, QAbstractButton* closeCaption,
+                             QAbstractButton* back, QAbstractButton* home);
+
+    // The Stop button of a page with a worker: while `running` is 1, asks the
+    // stop question and lowers the flag on "Yes"; otherwise does nothing.
+    void AskToStop(std::atomic<int>& running);
 
     // Esc never reaches here (the kit dialog swallows it); the window manager's
     // close request does, and acts as the Close button.

@@ -36,6 +36,13 @@ void PageWorker::waitForEnd() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+void PageWorker::stopAndWait(std::atomic<int>& running) {
+    if (!m_alive)
+        return;
+    running = 0;
+    waitForEnd();
+}
+
 // A worker that has said it is done needs nothing of this thread any more, so
 // the join cannot wait for long.
 void PageWorker::joinFinished() {

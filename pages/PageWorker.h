@@ -29,6 +29,9 @@ public:
     // worker to stop: runs the event loop until the worker has ended, since
     // the worker may be waiting for this thread.
     void waitForEnd();
+    // The same for a page's destructor: when a worker is alive, lowers
+    // `running` (the flag that the worker polls) and waits for its end.
+    void stopAndWait(std::atomic<int>& running);
 
 private:
     void joinFinished();

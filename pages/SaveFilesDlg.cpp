@@ -7,7 +7,6 @@
 #include "resources/images/Images.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,11 +95,10 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
     m_btnMinimize = AddIconButton("IDC_BTN_MINIMIZE", 483, 0, 18, 14);
     m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
 
-    m_progressTarget = std::make_unique<platform::ProgressBarTarget>(m_progress);
+    SetProgressBar(m_progress);
 
-    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-    connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
-    connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+    ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                        m_btnHome);
     connect(m_btnSave, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedSave);
     connect(m_btnStop, &QAbstractButton::clicked, this, &CQuorvelSaveFilesDlg::OnBnClickedStop);
     connect(m_btnBrowseDest, &QAbstractButton::clicked, this,
@@ -112,27 +110,18 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
 // stop and the page waits for it with the event loop running, since the
 // worker may be waiting for this thread.
 CQuorvelSaveFilesDlg::~CQuorvelSaveFilesDlg() {
-    if (m_workerAlive) {
-        GetApp().m_bProcessRunning = 0;
-        while (m_workerAlive && platform::onUiThread() && QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.stopAndWait(GetApp().m_bProcessRunning);
 }
 
 bool CQuorvelSaveFilesDlg::OnInitDialog() {
-    SetUpHelpMenu(m_btnHelp);
-    SetUpButton(m_btnHelp, FrameButton::Help);
-    SetUpButton(m_btnClose, FrameButton::Close);
+    SetUpFrameButtons(m_btnHelp, m_btnClose,
+                      {{m_btnBack, FrameButton::Back},
+                       {m_btnStop, FrameButton::Stop},
+                       {m_btnHome, FrameButton::Home}},
+                      m_btnMinimize, m_btnCloseCaption);
     SetUpButton(m_btnSave, IDB_PNG_SAVE, IDB_PNG_SAVE_HOT,
                 QStringLiteral("Click save button to save the repaired file."));
-    SetUpButton(m_btnBack, FrameButton::Back);
-    SetUpButton(m_btnStop, FrameButton::Stop);
     m_btnStop->hide();
-    SetUpButton(m_btnHome, FrameButton::Home);
-    SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-    SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
 
     m_progress->hide();
     m_progress->setValue(0);
@@ -151,7 +140,7 @@ bool CQuorvelSaveFilesDlg::OnInitDialog() {
 bool CQuorvelSaveFilesDlg::IsProcessRunning() const {
     // After Stop the flag is down while the worker still finishes its file;
     // the page stays refused until the worker has ended.
-    return GetApp().m_bProcessRunning != 0 || m_workerAlive.load();
+    return GetApp().m_bProcessRunning != 0 || m_worker.alive();
 }
 
 // ---- Time stamps and output folders ----------------------------------------
@@ -186,9 +175,8 @@ std::string CQuorvelSaveFilesDlg::MakeOutputFolder(const std::string& inputFile,
 void CQuorvelSaveFilesDlg::OnBnClickedSave() {
     // One worker at a time: a Save that arrives before the running worker has
     // hidden the button starts nothing.
-    if (m_workerAlive)
+    if (m_worker.alive())
         return;
-    JoinFinishedWorker();
     // A destination must be an existing folder; a file of that name would
     // take no output folder, and the run would report a success that wrote
     // nothing.
@@ -199,23 +187,12 @@ void CQuorvelSaveFilesDlg::OnBnClickedSave() {
     }
     const auto proc = GetApp().m_nInputKind == INPUT_SINGLE_FILE ? &SaveSingleFileThreadProc
                                                                  : &SaveFileListThreadProc;
-    m_workerAlive = true;
-    try {
-        m_worker = std::thread([this, proc] {
-            proc(this);
-            WorkerEnded();
-        });
-    } catch (...) {
-        m_workerAlive = false; // no thread could be had: nothing started
-    }
+    // Starts nothing when no thread could be had.
+    m_worker.start([this, proc] { proc(this); });
 }
 
 void CQuorvelSaveFilesDlg::OnBnClickedStop() {
-    if (GetApp().m_bProcessRunning != 1)
-        return;
-    if (MessageBox(QString::fromLatin1(kStopQuestion),
-                   platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-        GetApp().m_bProcessRunning = 0;
+    AskToStop(GetApp().m_bProcessRunning);
 }
 
 void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
@@ -228,26 +205,6 @@ void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
     std::error_code ec;
     if (!chosen.isEmpty() && std::filesystem::is_directory(toPath(chosen), ec))
         m_editDestFolder->setText(chosen);
-}
-
-// ---- Progress ----------------------------------------------------------------------
-
-void CQuorvelSaveFilesDlg::sendMessage(unsigned message, std::uintptr_t wParam,
-                                       std::intptr_t lParam) {
-    if (message == WM_PROGRESS_SETRANGE)
-        OnProgressSetRange(wParam, lParam);
-    else if (message == WM_PROGRESS_SETPOS)
-        OnProgressSetPos(wParam);
-}
-
-// The bar goes to 0 and takes the range; coalesced on its way to the bar.
-void CQuorvelSaveFilesDlg::OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETRANGE, lowest, highest);
-}
-
-// Position 0 changes nothing.
-void CQuorvelSaveFilesDlg::OnProgressSetPos(std::uintptr_t position) {
-    m_progressTarget->sendMessage(WM_PROGRESS_SETPOS, position, 0);
 }
 
 // ---- The steps' hooks --------------------------------------------------------------
@@ -364,19 +321,4 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
     app.m_bProcessRunning = 0;
     page->MessageBox(QString::fromLatin1(kFileListDone));
     return 1;
-}
-
-void CQuorvelSaveFilesDlg::WorkerEnded() {
-    // Posted first: once the flag is down the page may go, and the worker
-    // touches nothing of it after that.
-    QMetaObject::invokeMethod(
-        this, [this] { JoinFinishedWorker(); }, Qt::QueuedConnection);
-    m_workerAlive = false;
-}
-
-// Joins a worker that has said it is done; it needs nothing of this thread
-// any more, so the join cannot wait for long.
-void CQuorvelSaveFilesDlg::JoinFinishedWorker() {
-    if (!m_workerAlive && m_worker.joinable())
-        m_worker.join();
 }

@@ -6,24 +6,22 @@
 // chosen recovery mode on it (SaveSteps), showing which file it is on, the
 // step texts and the progress bar, and tells the result in a message box.
 //
-// Threads: the worker is a std::thread owned by the page, one at a time. It
-// changes controls and asks message boxes through blocking calls onto the
-// user-interface thread, so the user-interface thread never waits for it:
+// Threads: the worker is a thread owned by the page (PageWorker), one at a
+// time. It changes controls and asks message boxes through blocking calls onto
+// the user-interface thread, so the user-interface thread never waits for it:
 // Save, Back, Home, Close and Browse are refused while it is alive (also after
 // Stop, until it has really ended), and the page joins it only once it has
 // said it is done. The page is never destroyed while its worker runs.
 
 #include "pages/PageFrame.h"
+#include "pages/PageProgress.h"
+#include "pages/PageWorker.h"
 #include "pages/SaveSteps.h"
-#include "platform/ProgressTarget.h"
-#include "platform/qt/ProgressBarTarget.h"
 
-#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 inline constexpr int IDD_SAVE_FILES_DIALOG = 129;
 
@@ -41,7 +39,7 @@ inline constexpr char kStatusTemplateText[] = "Please wait while process is runn
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
 
-class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public platform::ProgressTarget {
+class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public PageProgress {
     Q_OBJECT
 public:
     explicit CQuorvelSaveFilesDlg(QWidget* parent);
@@ -60,15 +58,11 @@ public:
     void OnBnClickedSave();
     void OnBnClickedStop();
     void OnBnClickedBrowseDest();
-    void OnProgressSetRange(std::uintptr_t lowest, std::intptr_t highest);
-    void OnProgressSetPos(std::uintptr_t position);
-
-    // The page's window as the salvage and the engine see it: applies
-    // WM_PROGRESS_SETRANGE and WM_PROGRESS_SETPOS to the progress bar. Any thread.
-    void sendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The progress handlers and sendMessage, the page's window as the salvage
+    // and the engine see it, come from PageProgress.
 
     // True from Save's start of a worker until that worker has ended.
-    bool IsWorkerAlive() const { return m_workerAlive.load(); }
+    bool IsWorkerAlive() const { return m_worker.alive(); }
 
 signals:
     // The status line got a new text (emitted on the user-interface thread
@@ -95,10 +89,6 @@ private:
     void ShowIdle();    // the reverse, the status line left shown
     void SetProcessingText(const std::string& inputFile);
     bool RunStep(const std::string& inputFile, const std::string& outputFolder);
-    // Called by the worker as its last act; the page joins it on the
-    // user-interface thread.
-    void WorkerEnded();
-    void JoinFinishedWorker();
 
     platform::MenuButton* m_btnHelp = nullptr;
     platform::KitButton* m_btnClose = nullptr;
@@ -115,7 +105,6 @@ private:
     QLineEdit* m_editDestFolder = nullptr;
     platform::KitButton* m_btnBrowseDest = nullptr;
 
-    std::unique_ptr<platform::ProgressBarTarget> m_progressTarget;
-    std::thread m_worker;
-    std::atomic<bool> m_workerAlive{false};
+    // Last: it goes first, joining the worker that has ended.
+    PageWorker m_worker{this};
 };

@@ -5,6 +5,7 @@ add_library(pages STATIC
   RecoveryModeDlg.cpp RecoveryModeNext.cpp RecoveryModeDlg.h FitToText.h
   AboutDlg.cpp
   PageFrame.cpp
+  PageProgress.cpp PageProgress.h
   SaveFilesDlg.cpp
   # Headers with Q_OBJECT, listed for AUTOMOC.
   AboutDlg.h

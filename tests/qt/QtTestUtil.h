@@ -1,6 +1,11 @@
 #pragma once
 // Helpers of the widget tests: waiting for a condition while the event loop
-// runs, acting on the next modal window, and saving pictures of widgets.
+// runs, acting on the next modal window, finding and clicking a page's
+// controls, checking their places, and saving pictures of widgets.
+
+#include "platform/qt/DialogUnits.h"
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +19,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <span>
 
 namespace qttest {
 
@@ -27,6 +34,52 @@ inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
         QTest::qSleep(2);
     }
     return true;
+}
+
+// Runs the event loop until the worker of `page` has ended, or the page has
+// gone, or timeoutMs passed; true unless the time ran out.
+template <class Page> bool waitForWorkerEnd(const QPointer<Page>& page, int timeoutMs) {
+    return waitUntil([&page] { return !page || !page->IsWorkerAlive(); }, timeoutMs);
+}
+
+// Runs `act` on the user-interface thread the first time `page` reports the
+// status text `text` (its StatusTextChanged signal), while the worker that
+// set it waits.
+template <class Page> void whenStatus(Page* page, const QString& text, std::function<void()> act) {
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(page, &Page::StatusTextChanged, page, [text, act, done](const QString& shown) {
+        if (*done || shown != text)
+            return;
+        *done = true;
+        act();
+    });
+}
+
+// The control of `page` whose object name (control id) is `name`; a test
+// failure when there is none.
+template <class W = QWidget> W* control(QWidget* page, const char* name) {
+    W* w = page->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// A left click on the button `name` of `page`.
+inline void clickControl(QWidget* page, const char* name) {
+    QTest::mouseClick(control<QAbstractButton>(page, name), Qt::LeftButton);
+}
+
+// A control's rectangle in dialog units.
+struct Place {
+    const char* id;
+    int x, y, w, h;
+};
+
+// Every control of `places` stands at its rectangle.
+inline void expectPlaces(QWidget* page, std::span<const Place> places) {
+    for (const Place& p : places)
+        if (QWidget* w = control(page, p.id)) {
+            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
+        }
 }
 
 // Calls act(window) on the first modal window of type W that shows up within

@@ -53,14 +53,8 @@ protected:
         app.m_nRecoveryMode = RECOVERY_MODE_STANDARD;
         std::ofstream(fs::path(app.GetTempFolder()) / "marker") << "work";
 
-        home = std::make_unique<FramePage>();
-        home->setObjectName(QStringLiteral("home"));
-        home->testsRunning = false;
-        home->Create();
-        mode = new FramePage(home.get());
-        mode->setObjectName(QStringLiteral("mode"));
-        mode->testsRunning = false;
-        mode->Create();
+        home.reset(FramePage::make(nullptr, "home", false));
+        mode = FramePage::make(home.get(), "mode", false);
         app.m_bProcessRunning = 1; // every page constructor clears it
         page = new CQuorvelAddMultipleFilesDlg(mode);
         ASSERT_TRUE(page->Create());
@@ -78,13 +72,9 @@ protected:
     }
 
     template <class W = QWidget> W* child(const char* name) {
-        W* w = page->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return qttest::control<W>(page, name);
     }
-    void click(const char* name) {
-        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
-    }
+    void click(const char* name) { qttest::clickControl(page, name); }
     platform::ReportList* list() { return child<platform::ReportList>("IDC_LIST_FILES"); }
     QStringList rows() {
         QStringList result;
@@ -92,9 +82,7 @@ protected:
             result << list()->text(row);
         return result;
     }
-    bool waitIdle() {
-        return qttest::waitUntil([this] { return !page || !page->IsWorkerAlive(); }, 60000);
-    }
+    bool waitIdle() { return qttest::waitForWorkerEnd(page, 60000); }
     // A file under the test's folder; returns its path.
     QString makeFile(const fs::path& relative, const std::string& bytes = "PK") {
         const fs::path path = files.path() / relative;
@@ -163,10 +151,7 @@ protected:
     int quits = 0;
 };
 
-struct Place {
-    const char* id;
-    int x, y, w, h;
-};
+using qttest::Place;
 
 TEST_F(FileListPageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
     const Place places[] = {
@@ -183,10 +168,7 @@ TEST_F(FileListPageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
         {"IDC_BTN_MINIMIZE", 484, 0, 18, 14},
         {"IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14},
     };
-    for (const Place& p : places)
-        if (QWidget* w = child(p.id)) {
-            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
-        }
+    qttest::expectPlaces(page, places);
     // Controls whose captions the font may make too wide grow to the right:
     // each keeps its row and height and is at least as wide as laid out and
     // as its caption; the list buttons keep their order without overlapping,

@@ -26,12 +26,21 @@ public:
         m_btnCloseCaption = AddIconButton("IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14);
         AddStatic("IDC_STATIC_STATUS", QStringLiteral("Please wait while process is running...."),
                   39, 212, 222, 15);
-        ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption);
-        connect(m_btnBack, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedBack);
-        connect(m_btnHome, &QAbstractButton::clicked, this, &PageFrame::OnBnClickedHome);
+        ConnectFrameButtons(m_btnHelp, m_btnClose, m_btnMinimize, m_btnCloseCaption, m_btnBack,
+                            m_btnHome);
         connect(m_btnNext, &QAbstractButton::clicked, this, [this] { OpenNextPage(m_pNext); });
     }
     ~FramePage() override { ++destroyed; }
+
+    // A page named `name` under `parent` (null: a home page), set up, with
+    // its running test on or off.
+    static FramePage* make(QWidget* parent, const char* name, bool withRunningTest) {
+        auto* page = new FramePage(parent);
+        page->setObjectName(QString::fromLatin1(name));
+        page->testsRunning = withRunningTest;
+        page->Create();
+        return page;
+    }
 
     bool testsRunning = true;
     QPointer<FramePage> m_pNext;
@@ -40,16 +49,13 @@ public:
 
 protected:
     bool OnInitDialog() override {
-        SetUpHelpMenu(m_btnHelp);
-        SetUpButton(m_btnHelp, FrameButton::Help);
-        SetUpButton(m_btnClose, FrameButton::Close);
-        SetUpButton(m_btnNext, FrameButton::Next);
-        SetUpButton(m_btnBack, FrameButton::Back);
-        SetUpButton(m_btnHome, FrameButton::Home);
-        SetUpButton(m_btnStop, FrameButton::Stop);
+        SetUpFrameButtons(m_btnHelp, m_btnClose,
+                          {{m_btnNext, FrameButton::Next},
+                           {m_btnBack, FrameButton::Back},
+                           {m_btnHome, FrameButton::Home},
+                           {m_btnStop, FrameButton::Stop}},
+                          m_btnMinimize, m_btnCloseCaption);
         m_btnStop->hide();
-        SetUpIconButton(m_btnMinimize, FrameButton::Minimize);
-        SetUpIconButton(m_btnCloseCaption, FrameButton::CloseCaption);
         SetPageText();
         return true;
     }

@@ -113,14 +113,8 @@ protected:
                                            {"image2.png", pngOf(Qt::blue, 30, 60)},
                                            {"image3.emf", "not a picture"}});
 
-        home = std::make_unique<FramePage>();
-        home->setObjectName(QStringLiteral("home"));
-        home->testsRunning = false;
-        home->Create();
-        modePage = new FramePage(home.get());
-        modePage->setObjectName(QStringLiteral("mode"));
-        modePage->testsRunning = false;
-        modePage->Create();
+        home.reset(FramePage::make(nullptr, "home", false));
+        modePage = FramePage::make(home.get(), "mode", false);
     }
     void TearDown() override {
         waitForRunEnd();
@@ -145,22 +139,16 @@ protected:
         modePage->hide();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     }
-    bool waitForRunEnd() {
-        return qttest::waitUntil([this] { return !page || !page->IsWorkerAlive(); }, 90000);
-    }
+    bool waitForRunEnd() { return qttest::waitForWorkerEnd(page, 90000); }
     void run(int mode, const std::function<void()>& hook = {}) {
         open(mode, hook);
         ASSERT_TRUE(waitForRunEnd());
     }
 
     template <class W = QWidget> W* child(const char* name) {
-        W* w = page->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return qttest::control<W>(page, name);
     }
-    void click(const char* name) {
-        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
-    }
+    void click(const char* name) { qttest::clickControl(page, name); }
     QString statusText() { return child<QLabel>("IDC_STATIC_STATUS")->text(); }
     platform::ThumbnailList* thumbnails() {
         return child<platform::ThumbnailList>("IDC_LIST_THUMBNAILS");
@@ -181,14 +169,7 @@ protected:
     // Runs `act` on the user-interface thread the first time the status line
     // reads `text`, while the worker that set it waits.
     void whenStatus(const QString& text, std::function<void()> act) {
-        auto done = std::make_shared<bool>(false);
-        QObject::connect(page, &CQuorvelFilePreviewDlg::StatusTextChanged, page,
-                         [text, act, done](const QString& shown) {
-                             if (*done || shown != text)
-                                 return;
-                             *done = true;
-                             act();
-                         });
+        qttest::whenStatus(page.data(), text, std::move(act));
     }
     // The work folder, named without making it (GetTempFolder makes it).
     fs::path workFolder() const { return work; }
@@ -232,10 +213,7 @@ protected:
     int quits = 0;
 };
 
-struct Place {
-    const char* id;
-    int x, y, w, h;
-};
+using qttest::Place;
 
 class PreviewLayoutTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
@@ -251,10 +229,7 @@ TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
         {"IDC_BTN_MINIMIZE", 483, 0, 18, 14}, {"IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14},
         {"IDB_BANNER", 0, 0, 520, 49},
     };
-    for (const Place& p : places)
-        if (QWidget* w = child(p.id)) {
-            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
-        }
+    qttest::expectPlaces(page, places);
     EXPECT_EQ(page->size(), QSize(780, 488));
     EXPECT_EQ(page->windowTitle(), QStringLiteral("Quorvel Dotx Repair(Full) v2.0"));
     EXPECT_EQ(page->objectName(), QStringLiteral("IDD_FILE_PREVIEW_DIALOG"));

@@ -65,13 +65,8 @@ protected:
         app.m_strInputFile = savetest::writeInput(inputs, {"Report.dotx", "Hello page", "PNG"});
         std::ofstream(fs::path(app.GetTempFolder()) / "marker") << "work";
 
-        home = std::make_unique<FramePage>();
-        home->setObjectName(QStringLiteral("home"));
-        home->testsRunning = false;
-        home->Create();
-        previous = new FramePage(home.get());
-        previous->setObjectName(QStringLiteral("previous"));
-        previous->Create();
+        home.reset(FramePage::make(nullptr, "home", false));
+        previous = FramePage::make(home.get(), "previous", true);
         page = new CQuorvelSaveFilesDlg(previous);
         ASSERT_TRUE(page->Create());
         page->show();
@@ -88,20 +83,14 @@ protected:
     }
 
     template <class W = QWidget> W* child(const char* name) {
-        W* w = page->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return qttest::control<W>(page, name);
     }
-    void click(const char* name) {
-        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
-    }
+    void click(const char* name) { qttest::clickControl(page, name); }
     void setDestination(const QString& text) {
         child<QLineEdit>("IDC_EDIT_DEST_FOLDER")->setText(text);
     }
     QString destination() const { return QString::fromStdString(dest.string()); }
-    bool waitForRunEnd() {
-        return qttest::waitUntil([this] { return !page || !page->IsWorkerAlive(); }, 60000);
-    }
+    bool waitForRunEnd() { return qttest::waitForWorkerEnd(page, 60000); }
     // Save with the destination typed, then the whole run.
     void saveTo(const QString& destinationText) {
         setDestination(destinationText);
@@ -115,14 +104,7 @@ protected:
     // Runs `act` on the user-interface thread the first time the status line
     // reads `text`, while the worker that set it waits.
     void whenStatus(const QString& text, std::function<void()> act) {
-        auto done = std::make_shared<bool>(false);
-        QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page,
-                         [text, act, done](const QString& shown) {
-                             if (*done || shown != text)
-                                 return;
-                             *done = true;
-                             act();
-                         });
+        qttest::whenStatus(page.data(), text, std::move(act));
     }
     // The idle or finished page: Save shown, Stop, bar and processing line hidden.
     void expectRestored() {
@@ -150,10 +132,7 @@ protected:
     int quits = 0;
 };
 
-struct Place {
-    const char* id;
-    int x, y, w, h;
-};
+using qttest::Place;
 
 TEST_F(SavePageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
     const Place places[] = {
@@ -172,10 +151,7 @@ TEST_F(SavePageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
         {"IDC_BTN_CLOSE_CAPTION", 501, 0, 18, 14},
         {"IDB_BANNER", 0, 0, 520, 49},
     };
-    for (const Place& p : places)
-        if (QWidget* w = child(p.id)) {
-            EXPECT_EQ(w->geometry(), platform::dluRect(p.x, p.y, p.w, p.h)) << p.id;
-        }
+    qttest::expectPlaces(page, places);
     // The box keeps its place and height; it is at least as wide as laid out
     // and wide enough for its caption.
     auto* box = child<QCheckBox>("IDC_CHECK_SAVE_IMAGES");
