@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "app/PrivateTempRoot.h"
 #include "resources/Resources.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>

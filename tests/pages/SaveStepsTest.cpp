@@ -5,8 +5,8 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
-#include "tests/app/ScopedEnv.h"
 #include "tests/common/RecordingProgressTarget.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/rebuild/PackageFiles.h"

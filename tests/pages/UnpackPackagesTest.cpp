@@ -2,8 +2,8 @@
 
 #include "app/App.h"
 #include "resources/Resources.h"
-#include "tests/app/ScopedEnv.h"
 #include "tests/common/RecordingProgressTarget.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "app/App.h"
 #include "pages/AboutDlg.h"
 #include "platform/Folders.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedMessageBoxes.h"

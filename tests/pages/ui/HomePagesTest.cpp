@@ -10,7 +10,7 @@
 #include "pages/AboutDlg.h"
 #include "platform/Folders.h"
 #include "platform/qt/DialogUnits.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedFileDialogs.h"

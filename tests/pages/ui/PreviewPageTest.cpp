@@ -17,7 +17,7 @@
 #include "platform/qt/ReportList.h"
 #include "platform/qt/SimpleBrowser.h"
 #include "platform/qt/ThumbnailList.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/pages/ui/FramePage.h"

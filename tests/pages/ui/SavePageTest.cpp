@@ -10,7 +10,7 @@
 #include "platform/Folders.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/ReportList.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/pages/ui/FramePage.h"

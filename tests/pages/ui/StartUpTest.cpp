@@ -5,7 +5,7 @@
 #include "app/App.h"
 #include "app/InstanceGuard.h"
 #include "pages/PageFrame.h"
-#include "tests/app/ScopedEnv.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedMessageBoxes.h"
