@@ -16,6 +16,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nLength = 0;
     m_bHasNul = false;
     m_nTextEnds = 0;
+    m_bFailed = false;
     if (!m_file.open(path, platform::File::Mode::Read))
         return false;
     // Positions are int: a document of 2^31 bytes or more cannot be addressed.

@@ -60,6 +60,11 @@ public:
     // Empties the marker and item lists; the document stays open and read.
     void Clear();
 
+    // True once a step could not do its whole work since Open: the page could not
+    // be created or written whole. A caller that sees it reports the step as failed
+    // instead of handing on a missing or cut result. A stop is no failure.
+    bool Failed() const { return m_bFailed; }
+
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
 
@@ -116,4 +121,5 @@ private:
     std::size_t m_nLength = 0;
     bool m_bHasNul = false;      // the document holds a zero byte somewhere
     std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
+    bool m_bFailed = false;      // see Failed()
 };

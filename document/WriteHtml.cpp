@@ -125,8 +125,10 @@ int DocXml::WriteHtml(const std::filesystem::path& path) {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
     platform::File file;
-    if (!file.open(path, platform::File::Mode::CreateReadWrite))
+    if (!file.open(path, platform::File::Mode::CreateReadWrite)) {
+        m_bFailed = true;
         return 0;
+    }
     {
         PageOut out(file);
         out << "<Html><body>";
@@ -155,6 +157,9 @@ int DocXml::WriteHtml(const std::filesystem::path& path) {
         }
         Send(WM_PROGRESS_SETPOS, 100, 0);
         out << "</body> </html>";
+        out.flush();
+        if (out.failed())
+            m_bFailed = true;
     }
     file.close();
     return 0;

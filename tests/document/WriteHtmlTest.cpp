@@ -188,6 +188,7 @@ TEST(WriteHtml, PathInAMissingFolderWritesNothing) {
     doc.m_items = {Text("a")};
     EXPECT_EQ(doc.WriteHtml(dir.path() / "missing" / "output.html"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    EXPECT_TRUE(doc.Failed());
     EXPECT_EQ(progress.messages, (std::vector<testutil::ProgressMessage>{
                                      {WM_PROGRESS_SETRANGE, 0, 100}, {WM_PROGRESS_SETPOS, 0, 0}}));
 }
@@ -199,6 +200,19 @@ TEST(WriteHtml, ReplacesAnOldPage) {
     DocXml doc;
     doc.WriteHtml(dir.path() / "output.html");
     EXPECT_EQ(testutil::readFile(dir.path() / "output.html"), kHead + kTail);
+    EXPECT_FALSE(doc.Failed());
+}
+
+// A page that cannot be written whole (a full device) is a failure, not a cut
+// page handed on as the result.
+TEST(WriteHtml, AWriteThatFailsIsReported) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RunningFlag running;
+    DocXml doc;
+    doc.m_items = {Text("a"), End(), Text("b")};
+    EXPECT_EQ(doc.WriteHtml("/dev/full"), 0);
+    EXPECT_TRUE(doc.Failed());
 }
 
 } // namespace
