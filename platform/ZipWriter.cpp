@@ -20,6 +20,7 @@ struct ZipArchive {
     File file;            // the archive file, written through minizip's I/O callbacks
     bool ioError = false; // a short write or a failed seek
     zipFile zip = nullptr;
+    std::uint64_t entries = 0; // entries written whole
     std::vector<char> buffer;
 };
 
@@ -62,8 +63,9 @@ long ioSeek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
     return -1;
 }
 
-int ioClose(voidpf /*opaque*/, voidpf stream) {
-    static_cast<File*>(stream)->close();
+// The file stays open: the end records may still need their ZIP64 form (see
+// FinishArchive). It is closed when the archive is released.
+int ioClose(voidpf /*opaque*/, voidpf /*stream*/) {
     return 0;
 }
 
@@ -151,6 +153,84 @@ bool IsStoredZipEntryName(std::string_view storedName) {
                        [&](std::string_view stored) { return equalsIgnoringCase(suffix, stored); });
 }
 
+void put16(unsigned char* at, std::uint32_t value) {
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+void put32(unsigned char* at, std::uint32_t value) {
+    put16(at, value & 0xFFFF);
+    put16(at + 2, value >> 16);
+}
+void put64(unsigned char* at, std::uint64_t value) {
+    put32(at, static_cast<std::uint32_t>(value));
+    put32(at + 4, static_cast<std::uint32_t>(value >> 32));
+}
+std::uint32_t get32(const unsigned char* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr std::size_t kEndRecordBytes = 22;
+constexpr std::size_t kZip64EndRecordBytes = 56;
+constexpr std::size_t kZip64LocatorBytes = 20;
+
+// The writer counts entries in 16 bits in the end record and adds the ZIP64 end
+// records only for archives past 4 GB; an archive of 65,535 entries or more needs
+// them as well (its end record says 0xFFFF, "see the ZIP64 record"). Puts the ZIP64
+// end record and its locator before the end record when they are missing.
+bool AddZip64EndRecords(File& file, std::uint64_t entries) {
+    const std::uint64_t length = file.length();
+    if (length < kEndRecordBytes)
+        return false;
+    const std::uint64_t endAt = length - kEndRecordBytes;
+    unsigned char end[kEndRecordBytes];
+    if (!file.seek(endAt) || file.read(end, sizeof end) != sizeof end ||
+        get32(end) != kEndRecordSignature)
+        return false;
+    if (endAt >= kZip64LocatorBytes) {
+        unsigned char locator[4];
+        if (!file.seek(endAt - kZip64LocatorBytes) || file.read(locator, 4) != 4)
+            return false;
+        if (get32(locator) == kZip64LocatorSignature)
+            return true; // the writer has put them there itself
+    }
+    const std::uint32_t centralSize = get32(end + 12);
+    const std::uint32_t centralOffset = get32(end + 16);
+
+    unsigned char tail[kZip64EndRecordBytes + kZip64LocatorBytes + kEndRecordBytes] = {};
+    unsigned char* record = tail;
+    put32(record, kZip64EndRecordSignature);
+    put64(record + 4, kZip64EndRecordBytes - 12); // the size of what follows this field
+    put16(record + 12, 45);                       // version made by: 4.5, ZIP64
+    put16(record + 14, 45);                       // version needed to extract
+    put64(record + 24, entries);                  // entries on this disk
+    put64(record + 32, entries);                  // entries in all
+    put64(record + 40, centralSize);
+    put64(record + 48, centralOffset);
+    unsigned char* locator = tail + kZip64EndRecordBytes;
+    put32(locator, kZip64LocatorSignature);
+    put64(locator + 8, endAt); // where the ZIP64 end record begins
+    put32(locator + 16, 1);    // one disk
+    unsigned char* endRecord = locator + kZip64LocatorBytes;
+    std::copy(end, end + kEndRecordBytes, endRecord);
+    put16(endRecord + 8, 0xFFFF);
+    put16(endRecord + 10, 0xFFFF);
+    return file.seek(endAt) && file.write(tail, sizeof tail) == sizeof tail;
+}
+
+// Writes the central directory and the end records and closes the file.
+int FinishArchive(ZipArchive& archive) {
+    const int closed = zipClose(archive.zip, nullptr);
+    archive.zip = nullptr;
+    bool whole = closed == ZIP_OK && !archive.ioError;
+    if (whole && archive.entries >= 0xFFFF)
+        whole = AddZip64EndRecords(archive.file, archive.entries);
+    archive.file.close();
+    return whole ? kZipOk : kZipWriteFailed;
+}
+
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr int kDeflateLevel = 8;
 
@@ -159,7 +239,7 @@ constexpr int kDeflateLevel = 8;
 void ZipArchiveDeleter::operator()(ZipArchive* archive) const noexcept {
     std::unique_ptr<ZipArchive> owned(archive);
     if (owned && owned->zip)
-        zipClose(owned->zip, nullptr);
+        FinishArchive(*owned);
 }
 
 ZipArchiveHandle CreateZipArchive(const std::filesystem::path& archivePath) {
@@ -227,6 +307,8 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
     }
     if (zipCloseFileInZip(archive->zip) != ZIP_OK || archive->ioError)
         result = kZipWriteFailed;
+    else
+        ++archive->entries;
     if (result == kZipOk && total != expected)
         result = kZipUnreadableFile;
     return result;
@@ -235,9 +317,7 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
 int CloseZipArchive(ZipArchiveHandle archive) {
     if (!archive || archive->zip == nullptr)
         return kZipNoArchive;
-    const int closed = zipClose(archive->zip, nullptr);
-    archive->zip = nullptr;
-    return closed == ZIP_OK && !archive->ioError ? kZipOk : kZipWriteFailed;
+    return FinishArchive(*archive);
 }
 
 } // namespace platform

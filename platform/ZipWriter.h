@@ -44,8 +44,10 @@ ZipArchiveHandle CreateZipArchive(const std::filesystem::path& archivePath);
 int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path& sourceFile,
                         ZipArchive* archive);
 
-// Writes the central directory and the end record, closes the file and releases the
-// handle. kZipNoArchive for a null handle.
+// Writes the central directory and the end record (with the ZIP64 end records as
+// well from 65,535 entries on), closes the file and releases the handle. kZipOk when
+// the archive was written whole, kZipWriteFailed when not, kZipNoArchive for a null
+// handle.
 int CloseZipArchive(ZipArchiveHandle archive);
 
 } // namespace platform

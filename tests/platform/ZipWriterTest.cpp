@@ -230,6 +230,50 @@ TEST(ZipWriter, HandleLeftOpenIsClosedWhenDropped) {
     EXPECT_EQ((*entries)[0].bytes, "dropped");
 }
 
+// From 65,535 entries on, the end record's 16-bit counts say 0xFFFF and the ZIP64
+// end record, found through its locator right before the end record, holds them.
+class ZipWriterManyEntries : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ZipWriterManyEntries, GetZip64EndRecords) {
+    const std::uint64_t count = GetParam();
+    TempDir dir;
+    testutil::writeFile(dir.path() / "a", "x");
+    ZipArchiveHandle zip = CreateZipArchive(dir.path() / "out.zip");
+    ASSERT_TRUE(zip);
+    for (std::uint64_t i = 0; i < count; ++i)
+        ASSERT_EQ(AddFileToZipArchive("e/" + std::to_string(i), dir.path() / "a", zip.get()),
+                  kZipOk);
+    ASSERT_EQ(CloseZipArchive(std::move(zip)), kZipOk);
+
+    const std::string bytes = testutil::readFile(dir.path() / "out.zip");
+    ASSERT_GT(bytes.size(), 22u + 20u + 56u);
+    const std::size_t end = bytes.size() - 22;
+    ASSERT_EQ(ziptest::get32(bytes, end), 0x06054b50u);
+    EXPECT_EQ(ziptest::get16(bytes, end + 8), 0xFFFF);
+    EXPECT_EQ(ziptest::get16(bytes, end + 10), 0xFFFF);
+    const std::size_t locator = end - 20;
+    ASSERT_EQ(ziptest::get32(bytes, locator), 0x07064b50u);
+    const std::size_t record = ziptest::get32(bytes, locator + 8);
+    ASSERT_EQ(record, locator - 56);
+    ASSERT_EQ(ziptest::get32(bytes, record), 0x06064b50u);
+    const auto get64 = [&](std::size_t at) {
+        return ziptest::get32(bytes, at) | static_cast<std::uint64_t>(ziptest::get32(bytes, at + 4))
+                                               << 32;
+    };
+    EXPECT_EQ(get64(record + 24), count);
+    EXPECT_EQ(get64(record + 32), count);
+    EXPECT_EQ(get64(record + 40), ziptest::get32(bytes, end + 12)); // central directory size
+    EXPECT_EQ(get64(record + 48), ziptest::get32(bytes, end + 16)); // and where it begins
+    EXPECT_EQ(get64(record + 48) + get64(record + 40), record);
+
+    EXPECT_NE(ziptest::infoZipTests(dir.path() / "out.zip"), std::optional<bool>(false));
+    const auto entries = ziptest::readEntries(dir.path() / "out.zip");
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ZipWriterManyEntries, testing::Values(65535u, 65536u));
+
 TEST(ZipWriter, EmptyArchiveIsAnEndRecordOnly) {
     TempDir dir;
     const std::string bytes = zipOf(dir.path() / "out.zip", {});
