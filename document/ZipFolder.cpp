@@ -3,6 +3,10 @@
 // levels). Folders give no entries of their own, so an empty folder leaves no trace.
 // Symbolic links and special files are passed over: a link could lead out of the
 // folder or round in a circle, and a pipe or device has no bytes to pack.
+//
+// The result says whether the package was written whole: 0 when the folder is
+// missing, the archive cannot be created, a file could not be added (a name the
+// writer refuses, a file that cannot be read) or the archive could not be closed.
 
 #include "document/DocXml.h"
 
@@ -30,42 +34,50 @@ Kind KindOf(const platform::FolderEntry& entry) {
 int DocXml::ZipFolder(const fs::path& zipPath, const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return 1; // nothing to pack, and no archive file
+        return 0; // nothing to pack, and no archive file
     platform::ZipArchiveHandle archive = platform::CreateZipArchive(zipPath);
+    if (!archive)
+        return 0;
+    bool whole = true;
     for (const platform::FolderEntry& entry : platform::listFolder(folder)) {
         const std::string name = entry.path.filename().native();
         switch (KindOf(entry)) {
         case Kind::Folder:
-            ZipSubfolder(archive.get(), name, entry.path);
+            whole = ZipSubfolder(archive.get(), name, entry.path) != 0 && whole;
             break;
         case Kind::File:
-            platform::AddFileToZipArchive(name, entry.path, archive.get());
+            whole = platform::AddFileToZipArchive(name, entry.path, archive.get()) ==
+                        platform::kZipOk &&
+                    whole;
             break;
         case Kind::Other:
             break;
         }
     }
-    platform::CloseZipArchive(std::move(archive));
-    return 1;
+    whole = platform::CloseZipArchive(std::move(archive)) == platform::kZipOk && whole;
+    return whole ? 1 : 0;
 }
 
 int DocXml::ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
                          const fs::path& fullPath) {
     // No name below this one could be stored; this also bounds the depth of the walk.
     if (relativeName.size() >= platform::kZipMaxNameBytes)
-        return 0;
+        return platform::listFolder(fullPath).empty() ? 1 : 0;
+    bool whole = true;
     for (const platform::FolderEntry& entry : platform::listFolder(fullPath)) {
         const std::string storedName = relativeName + "/" + entry.path.filename().native();
         switch (KindOf(entry)) {
         case Kind::Folder:
-            ZipSubfolder(archive, storedName, entry.path);
+            whole = ZipSubfolder(archive, storedName, entry.path) != 0 && whole;
             break;
         case Kind::File:
-            platform::AddFileToZipArchive(storedName, entry.path, archive);
+            whole = platform::AddFileToZipArchive(storedName, entry.path, archive) ==
+                        platform::kZipOk &&
+                    whole;
             break;
         case Kind::Other:
             break;
         }
     }
-    return 0;
+    return whole ? 1 : 0;
 }

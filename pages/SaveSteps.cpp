@@ -117,7 +117,7 @@ bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& ou
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
     doc.RemoveTableInnerMarkers();
-    doc.RebuildPackage(inputFolder, skeletonFolder);
+    const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     SetStatusText(kExtractingText);
     if (doc.m_file.isOpen())
         doc.m_file.close();
@@ -128,5 +128,5 @@ bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& ou
     SetStatusText(kCreatingOutputText);
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return zipped != 0;
+    return rebuilt && zipped != 0;
 }

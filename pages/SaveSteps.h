@@ -47,8 +47,9 @@ public:
     // folder ending with "/". True when the step ran to its end, with or
     // without a result (a folder, skeleton, salvage, image copy or result that
     // failed passes without a word); false when the salvaged document cannot
-    // be opened, the work folder then left in place. Called from a save worker,
-    // one call at a time.
+    // be opened, the work folder then left in place. SaveAdvanced is also
+    // false when its package was not rebuilt or not written whole (the rebuild
+    // or the zip step failed). Called from a save worker, one call at a time.
     bool SaveStandard(const std::string& inputFile, const std::string& outputFolder);
     bool SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
 

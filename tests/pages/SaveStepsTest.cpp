@@ -190,6 +190,18 @@ TEST_P(SaveStepsNoDocumentTest, EndsFalseAndKeepsTheWorkFolder) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
+// A package that cannot be written (its output folder is gone) is no result: the
+// Advanced step runs to its end and says so.
+TEST_F(SaveStepsTest, AdvancedPackageThatCannotBeWrittenEndsFalse) {
+    steps.saveImages = false;
+    const std::string in = input({"Report.dotx", "Hello saved world", ""});
+    fs::remove_all(output());
+    EXPECT_FALSE(steps.SaveAdvanced(in, output()));
+    EXPECT_EQ(steps.texts, kStepTexts);
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+    EXPECT_FALSE(fs::exists(output() + "Report.dotx"));
+}
+
 // Stop once the document has been salvaged (the skeleton's extraction has
 // begun): the engine's loops end at once, the step still writes its partial
 // result and returns true.

@@ -79,15 +79,29 @@ TEST_F(ZipFolderTest, ExistingArchiveIsReplaced) {
     EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
 }
 
-TEST_F(ZipFolderTest, MissingFolderWritesNoArchive) {
-    EXPECT_EQ(DocXml::ZipFolder(archive, dir.path() / "absent"), 1);
+TEST_F(ZipFolderTest, MissingFolderWritesNoArchiveAndFails) {
+    EXPECT_EQ(DocXml::ZipFolder(archive, dir.path() / "absent"), 0);
     EXPECT_FALSE(fs::exists(archive));
 }
 
-TEST_F(ZipFolderTest, ArchiveThatCannotBeCreatedStillGivesOne) {
+TEST_F(ZipFolderTest, ArchiveThatCannotBeCreatedFails) {
     const fs::path unreachable = dir.path() / "no such folder" / "RepFile.Dotx";
-    EXPECT_EQ(DocXml::ZipFolder(unreachable, folder), 1);
+    EXPECT_EQ(DocXml::ZipFolder(unreachable, folder), 0);
     EXPECT_FALSE(fs::exists(unreachable));
+}
+
+// A file whose name the writer refuses (not UTF-8) is not in the package: the
+// package is not whole, though every other file is packed.
+TEST_F(ZipFolderTest, AFileLeftOutFailsTheWholePackage) {
+    for (const fs::path& bad : {folder / "bad\xC3(name.xml", folder / "word/bad\xFF.png"}) {
+        SCOPED_TRACE(bad.string());
+        writeFile(bad, "refused");
+        EXPECT_EQ(DocXml::ZipFolder(archive, folder), 0);
+        EXPECT_EQ(Read(archive), kFiles);
+        EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
+        fs::remove(bad);
+    }
+    EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
 }
 
 TEST_F(ZipFolderTest, EmptyFolderGivesAnEmptyArchive) {
