@@ -1,7 +1,8 @@
 #pragma once
 // The document engine: reads a salvaged word/document.xml by byte patterns (there
-// is no XML parser) into paragraph and table markers, turns them into formatted
-// text items and writes those as an HTML page.
+// is no XML parser; the package rebuild only checks with libxml2 that what it
+// writes is well-formed) into paragraph and table markers, turns them into
+// formatted text items and writes those as an HTML page.
 //
 // One object per document, used on one worker thread. Open reads the document's
 // bytes into memory once; every later stage works on those bytes. Positions are
@@ -69,16 +70,21 @@ public:
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
 
     // ---- Package rebuild and zipping (RebuildPackage.cpp, ZipFolder.cpp) ----
-    // Writes skeletonFolder/word/document.xml anew from the skeleton's head and the
-    // top-level paragraphs and tables of the open document, then moves the salvaged
-    // package parts over the skeleton's and empties m_markers. False when the
-    // skeleton's document cannot be read or rewritten.
+    // Moves the sound salvaged package parts over the skeleton's, makes the
+    // relationships and content types agree with the parts that are there, writes
+    // skeletonFolder/word/document.xml anew from the skeleton's head and the
+    // well-formed top-level paragraphs and tables of the open document, and empties
+    // m_markers. False when the skeleton's document cannot be read, or the new one
+    // cannot be written whole: the package is then no rebuilt package.
     bool RebuildPackage(const std::filesystem::path& salvagedFolder,
                         const std::filesystem::path& skeletonFolder);
     // Packs every file below folder into a new archive at zipPath, one entry per file
-    // under its relative name. Returns 1 in every case.
+    // under its relative name. 1 when the archive was written whole; 0 when the
+    // folder is missing, the archive cannot be created, a file was not added or the
+    // archive could not be closed.
     static int ZipFolder(const std::filesystem::path& zipPath, const std::filesystem::path& folder);
     // Adds every file below fullPath under relativeName + "/" + its relative path.
+    // 1 when every one was added, 0 otherwise.
     static int ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
                             const std::filesystem::path& fullPath);
     // ---- end of package rebuild and zipping ----

@@ -1,5 +1,8 @@
 #include "document/PackageParts.h"
 
+#include "document/PackageRels.h"
+#include "document/PartFile.h"
+#include "document/XmlCheck.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
@@ -33,6 +36,28 @@ void ReplacePart(const fs::path& source, const fs::path& target) {
     fs::rename(source, target, ec);
 }
 
+void MoveSoundPart(const fs::path& source, const fs::path& target) {
+    const fs::file_type sourceType = TypeOf(source);
+    if (sourceType == fs::file_type::regular) {
+        if (IsSoundPackagePart(source))
+            ReplacePart(source, target);
+        return;
+    }
+    if (sourceType != fs::file_type::directory)
+        return;
+    const fs::file_type targetType = TypeOf(target);
+    if (targetType != fs::file_type::directory) {
+        std::error_code ec;
+        if (Present(targetType))
+            fs::remove(target, ec);
+        if (!platform::createFolder(target))
+            return;
+    }
+    for (const platform::FolderEntry& entry : platform::listFolder(source))
+        if (!entry.isSymlink)
+            MoveSoundPart(entry.path, target / entry.path.filename());
+}
+
 void MoveRemainingParts(const fs::path& source, const fs::path& target) {
     for (const platform::FolderEntry& entry : platform::listFolder(source)) {
         if (entry.isSymlink)
@@ -43,11 +68,26 @@ void MoveRemainingParts(const fs::path& source, const fs::path& target) {
             if (toType == fs::file_type::directory ||
                 (!Present(toType) && platform::createFolder(to)))
                 MoveRemainingParts(entry.path, to);
-        } else if (TypeOf(entry.path) == fs::file_type::regular && !Present(toType)) {
+        } else if (!Present(toType) && IsSoundPackagePart(entry.path)) {
             std::error_code ec;
             fs::rename(entry.path, to, ec);
         }
     }
+}
+
+bool IsSoundPackagePart(const fs::path& file) {
+    if (!docxml::IsSoundPart(file))
+        return false;
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool rels = extension == ".rels";
+    const bool types = file.filename() == "[Content_Types].xml";
+    if (!rels && !types)
+        return true;
+    std::string bytes;
+    return docxml::ReadPart(file, bytes) &&
+           docxml::ReadPartElements(bytes, rels ? "Relationships" : "Types").has_value();
 }
 
 bool ShellDeleteFolder(const fs::path& path) {

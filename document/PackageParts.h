@@ -1,6 +1,10 @@
 #pragma once
 // Moving package parts between two unpacked packages, and deleting a folder tree.
 // Symbolic links are never followed: a link is moved or deleted as the link itself.
+//
+// Only sound parts are moved: a part that is empty, or an XML part (by its name)
+// that is not well-formed, stays behind. Relationships parts and the content types
+// must also have their own root element, so that they can be read.
 
 #include <filesystem>
 
@@ -9,10 +13,19 @@
 // exist. A failed delete or move is passed over; the result is not reported.
 void ReplacePart(const std::filesystem::path& source, const std::filesystem::path& target);
 
-// Moves every file below source that has no counterpart below target to the same
-// relative path below target, making the folders it needs. Files already present at
-// target stay as they are; links and special files are passed over.
+// Moves the salvaged part at source over the skeleton's at target when it is sound.
+// A file replaces the file at target; a folder's sound files replace the files of the
+// same names below target, join them where target has none, and leave the others
+// at target as they are. Nothing happens when source does not exist.
+void MoveSoundPart(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Moves every sound file below source that has no counterpart below target to the
+// same relative path below target, making the folders it needs. Files already
+// present at target stay as they are; links and special files are passed over.
 void MoveRemainingParts(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// True when the file is a sound part (see above).
+bool IsSoundPackagePart(const std::filesystem::path& file);
 
 // Deletes path with everything below it, for good (this layer has no recycle bin,
 // and only the permanent form is ever asked for). True when it is gone; on failure

@@ -1,42 +1,44 @@
-// The package rebuild: the skeleton's word/document.xml is written anew from the
-// skeleton's own head and the top-level paragraphs and tables of the salvaged
-// document, copied byte for byte, and the salvaged package parts are moved over the
-// skeleton's: eleven named parts replace the skeleton's, and every other salvaged
-// part joins them where the skeleton has none of that name.
+// The package rebuild: the salvaged package parts that are sound are moved over
+// the skeleton's (eleven named parts replace the skeleton's, every other salvaged
+// part joins them where the skeleton has none of that name), the relationships and
+// content types are made to agree with the parts that arrived, and the skeleton's
+// word/document.xml is written anew from the skeleton's own head and the top-level
+// paragraphs and tables of the salvaged document, copied byte for byte.
 //
-// Two things keep the rebuilt document well-formed where a plain copy would not:
+// What keeps the package one that opens:
+// - Only sound parts arrive (PackageParts.h): an empty, cut or ill-formed part
+//   leaves the skeleton's part of that name, or nothing, in its place.
 // - The head declares what the copied elements use: the namespace declarations of
 //   the salvaged document's own start tag are added to it (RebuildScan.h).
-// - A paragraph is copied only when its bytes with the end tag form whole elements.
-//   A self-closing paragraph directly followed by a "ParaEnd" is copied through that
-//   end; when the self-closing paragraph sits in a text box of another paragraph,
-//   that end closes the outer paragraph and the copy would break the document.
-// - A table is copied up to its own "</w:tbl>". After the table trim a table that
-//   holds a table is paired with the inner table's end; copying only up to there
-//   would leave the outer row and cell open. The markers inside a copied table are
-//   passed over so nothing arrives twice, and a table whose end is not in the
-//   salvaged bytes (a cut document) is left out with everything after it.
+// - Only copies that are well-formed in the rebuilt document are written
+//   (RebuildCopies.h); bytes that are not XML, unbalanced tags or undeclared
+//   prefixes leave that paragraph or table out.
+// - Every relationship id that the copies use is defined (RebuildRefs.h). When the
+//   document's own relationships did not arrive, the skeleton's are kept, and no id
+//   of the salvaged document means anything there: every reference is taken out.
+// - Relationships and content types name only parts that are there, and the
+//   package names word/document.xml as its main document (PackageLinks.h).
 
 #include "document/DocXml.h"
 
+#include "document/PackageLinks.h"
 #include "document/PackageParts.h"
+#include "document/RebuildCopies.h"
+#include "document/RebuildRefs.h"
 #include "document/RebuildScan.h"
 #include "document/TagScan.h"
 #include "platform/Folders.h"
 
 #include <limits>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Window offsets of the scan: a marker's tag begins this many bytes after its position.
-constexpr std::size_t kParaEndOffset = 12;
-constexpr std::size_t kTableStartOffset = 18;
-constexpr std::size_t kTableEndOffset = 25;
 
 // The parts moved from the salvaged package over the skeleton's, in this order.
 constexpr const char* kMovedParts[] = {
@@ -53,18 +55,7 @@ constexpr const char* kMovedParts[] = {
     "word/webSettings.xml",
 };
 
-std::size_t TagOf(const DocMarker& m) {
-    const std::size_t pos = static_cast<std::size_t>(m.m_nPos);
-    if (m.m_strName == "ParaEnd")
-        return pos + kParaEndOffset;
-    if (m.m_strName == "TableStart")
-        return pos + kTableStartOffset;
-    if (m.m_strName == "TableEnd")
-        return pos + kTableEndOffset;
-    return pos;
-}
-
-// Collects output and hands it to the file in large writes.
+// Collects output and hands it to the file in large writes; remembers a short write.
 class BufferedWriter {
 public:
     explicit BufferedWriter(platform::File& file) : m_file(file) {}
@@ -83,18 +74,25 @@ public:
                 Flush(); // and write these bytes directly
             }
         }
-        m_file.write(bytes.data(), bytes.size());
+        Write(bytes);
     }
     void Flush() {
         if (!m_buffer.empty())
-            m_file.write(m_buffer.data(), m_buffer.size());
+            Write(m_buffer);
         m_buffer.clear();
     }
+    bool Failed() const { return m_failed; }
 
 private:
+    void Write(std::string_view bytes) {
+        if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
+            m_failed = true;
+    }
+
     static constexpr std::size_t kFlushBytes = 1 << 20;
     platform::File& m_file;
     std::string m_buffer;
+    bool m_failed = false;
 };
 
 // The skeleton document's head: every byte before its first "<w:body>". Nothing when
@@ -124,6 +122,50 @@ bool ReadHead(const fs::path& path, std::string& head) {
     return true;
 }
 
+// The copies of the body that may stand in the rebuilt document: well-formed there,
+// with every relationship they use defined. A copy for whose bytes there is
+// no memory is left out.
+std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
+                                    const std::vector<DocMarker>& markers,
+                                    const docxml::DefinedRelationships& defined) {
+    std::vector<std::string> pieces;
+    for (const docxml::Copy& copy : docxml::SelectCopies(doc, markers)) {
+        try {
+            std::string piece;
+            piece.reserve(copy.to - copy.from + copy.endTag.size());
+            piece.append(doc.substr(copy.from, copy.to - copy.from));
+            piece.append(copy.endTag);
+            pieces.push_back(std::move(piece));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    pieces = docxml::KeepWellFormed(head, std::move(pieces));
+    const docxml::ReferencePrefixes prefixes = docxml::FindReferencePrefixes(head);
+    for (std::string& piece : pieces)
+        piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
+    // Taking references out keeps a piece well-formed; this only confirms it.
+    return docxml::KeepWellFormed(head, std::move(pieces));
+}
+
+// Writes the rebuilt document: the head, "<w:body>", the pieces and
+// "</w:body></w:document>". False when it cannot be created or written whole.
+bool WriteDocument(const fs::path& path, std::string_view head,
+                   const std::vector<std::string>& pieces) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    platform::File out;
+    if (!out.open(path, platform::File::Mode::CreateReadWrite))
+        return false;
+    BufferedWriter writer(out);
+    writer.Put(head);
+    writer.Put("<w:body>");
+    for (const std::string& piece : pieces)
+        writer.Put(piece);
+    writer.Put("</w:body></w:document>");
+    writer.Flush();
+    return !writer.Failed();
+}
+
 } // namespace
 
 bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skeletonFolder) {
@@ -131,61 +173,41 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
     std::string head;
     if (!ReadHead(skeletonDocument, head))
         return false;
+    const bool rewrite = platform::exists(salvagedFolder / "word" / "document.xml") &&
+                         platform::exists(skeletonDocument);
 
-    if (platform::exists(salvagedFolder / "word" / "document.xml") &&
-        platform::exists(skeletonDocument)) {
-        std::error_code ec;
-        fs::remove(skeletonDocument, ec);
-        platform::File out;
-        if (!out.open(skeletonDocument, platform::File::Mode::CreateReadWrite))
-            return false;
-        const std::string_view doc = Bytes();
-        BufferedWriter writer(out);
-        try {
-            writer.Put(docxml::DeclareSalvagedNamespaces(head, doc));
-        } catch (const std::bad_alloc&) {
-            writer.Put(head);
-        }
-        writer.Put("<w:body>");
-
-        // Markers whose tags begin before this lie inside a table already copied.
-        std::size_t copiedUpTo = 0;
-        for (std::size_t i = 0; i + 1 < m_markers.size(); ++i) {
-            const DocMarker& marker = m_markers[i];
-            const DocMarker& next = m_markers[i + 1];
-            if (TagOf(marker) < copiedUpTo)
-                continue;
-            if (marker.m_strName == "ParaStart" && next.m_strName == "ParaEnd") {
-                const std::size_t from = static_cast<std::size_t>(marker.m_nPos);
-                const std::size_t to = TagOf(next);
-                if (docxml::IsWholeParagraph(doc, from, to)) {
-                    writer.Put(doc.substr(from, to - from));
-                    writer.Put(" </w:p>");
-                }
-            } else if (marker.m_strName == "TableStart" && next.m_strName == "TableEnd") {
-                const std::size_t from = TagOf(marker);
-                const std::size_t to = docxml::MatchingTableEnd(doc, from);
-                if (to == std::string_view::npos) {
-                    copiedUpTo = std::numeric_limits<std::size_t>::max();
-                    continue;
-                }
-                writer.Put(doc.substr(from, to - from));
-                writer.Put("</w:tbl>");
-                copiedUpTo = to + 8;
-            }
-        }
-        writer.Put("</w:body></w:document>");
-        writer.Flush();
-        out.close();
-    }
-
-    m_markers.clear();
+    // The parts first: which references the document may keep depends on them.
+    const bool ownRelationships =
+        IsSoundPackagePart(salvagedFolder / "word" / "_rels" / "document.xml.rels");
     for (const char* part : kMovedParts)
-        ReplacePart(salvagedFolder / part, skeletonFolder / part);
+        MoveSoundPart(salvagedFolder / part, skeletonFolder / part);
     // The moved content types and relationships name the salvaged package's other
-    // parts (headers, footnotes, comments, embedded fonts...); a package whose
-    // relationships lead nowhere does not open. Those parts follow, where the
-    // skeleton has nothing of the same name.
+    // parts (headers, footnotes, comments, embedded fonts...); those follow, where
+    // the skeleton has nothing of the same name.
     MoveRemainingParts(salvagedFolder, skeletonFolder);
-    return true;
+    const docxml::PackageLinks links = docxml::HoldRelationshipsTogether(skeletonFolder);
+    docxml::HoldContentTypesTogether(skeletonFolder, links);
+    docxml::DefinedRelationships defined;
+    defined.types = links.documentTypes;
+    if (ownRelationships)
+        defined.ids = links.documentIds;
+
+    bool written = true;
+    if (rewrite) {
+        const std::string_view doc = Bytes();
+        std::string fullHead;
+        try {
+            fullHead = docxml::DeclareSalvagedNamespaces(head, doc);
+        } catch (const std::bad_alloc&) {
+            fullHead = head;
+        }
+        try {
+            written = WriteDocument(skeletonDocument, fullHead,
+                                    BodyPieces(fullHead, doc, m_markers, defined));
+        } catch (const std::bad_alloc&) {
+            written = false;
+        }
+    }
+    m_markers.clear();
+    return written;
 }

@@ -6,6 +6,7 @@
 #include "document/RebuildScan.h"
 
 #include "document/TagScan.h"
+#include "document/XmlTags.h"
 
 #include <cstring>
 #include <optional>
@@ -14,67 +15,9 @@
 namespace docxml {
 namespace {
 
-struct Attribute {
-    std::string_view name;
-    std::string_view value; // without its quotes
-    char quote = '"';
-};
-
-struct StartTag {
-    std::size_t close = 0; // position of the tag's ">" (or of "/" in "/>")
-    std::vector<Attribute> attributes;
-};
-
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.' || c == ':';
-}
-
-// Reads the start tag whose "<" is at `at`. Nothing when it is cut off or does not
-// follow the name="value" form.
-std::optional<StartTag> ReadStartTag(std::string_view doc, std::size_t at) {
-    std::size_t i = at + 1;
-    while (i < doc.size() && IsNameChar(doc[i]))
-        ++i;
-    StartTag tag;
-    for (;;) {
-        const std::size_t before = i;
-        while (i < doc.size() && IsXmlSpace(doc[i]))
-            ++i;
-        if (i >= doc.size())
-            return std::nullopt;
-        if (doc[i] == '>' || (doc[i] == '/' && i + 1 < doc.size() && doc[i + 1] == '>')) {
-            tag.close = i;
-            return tag;
-        }
-        if (i == before) // attributes are separated by white space
-            return std::nullopt;
-        const std::size_t nameStart = i;
-        while (i < doc.size() && IsNameChar(doc[i]))
-            ++i;
-        if (i == nameStart)
-            return std::nullopt;
-        Attribute attribute;
-        attribute.name = doc.substr(nameStart, i - nameStart);
-        while (i < doc.size() && IsXmlSpace(doc[i]))
-            ++i;
-        if (i >= doc.size() || doc[i] != '=')
-            return std::nullopt;
-        ++i;
-        while (i < doc.size() && IsXmlSpace(doc[i]))
-            ++i;
-        if (i >= doc.size() || (doc[i] != '"' && doc[i] != '\''))
-            return std::nullopt;
-        attribute.quote = doc[i];
-        const std::size_t valueStart = ++i;
-        const void* end = std::memchr(doc.data() + i, attribute.quote, doc.size() - i);
-        if (!end)
-            return std::nullopt;
-        i = static_cast<std::size_t>(static_cast<const char*>(end) - doc.data());
-        attribute.value = doc.substr(valueStart, i - valueStart);
-        ++i;
-        tag.attributes.push_back(attribute);
-    }
+// A name character of the ASCII names that are copied into the head.
+bool IsAsciiNameChar(char c) {
+    return static_cast<unsigned char>(c) < 0x80 && IsNameChar(c);
 }
 
 // The first w:document start tag in doc.
@@ -104,7 +47,7 @@ bool SafePrefix(std::string_view prefix) {
           prefix[0] == '_'))
         return false;
     for (char c : prefix)
-        if (!IsNameChar(c))
+        if (!IsAsciiNameChar(c))
             return false;
     if (prefix.size() >= 3) {
         const auto lower = [](char c) { return static_cast<char>(c | 0x20); };

@@ -5,8 +5,12 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -77,6 +81,143 @@ bool haveXmllint() {
 bool wellFormed(const fs::path& file) {
     const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The attributes of every element of this name (double-quoted values, &amp; read).
+std::vector<std::map<std::string, std::string>> elements(const std::string& xml,
+                                                         const std::string& name) {
+    std::vector<std::map<std::string, std::string>> found;
+    const std::regex tag("<" + name + "\\s[^>]*>");
+    const std::regex attribute("([\\w:]+)\\s*=\\s*\"([^\"]*)\"");
+    for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tag); t != std::sregex_iterator();
+         ++t) {
+        std::map<std::string, std::string> values;
+        const std::string text = t->str();
+        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute);
+             a != std::sregex_iterator(); ++a) {
+            std::string value = (*a)[2];
+            for (std::size_t at; (at = value.find("&amp;")) != std::string::npos;)
+                value.replace(at, 5, "&");
+            values[(*a)[1]] = value;
+        }
+        found.push_back(std::move(values));
+    }
+    return found;
+}
+
+// A target resolved against the folder of its source part; empty when it leaves
+// the package.
+std::string resolve(const std::string& base, std::string target) {
+    target = target.substr(0, target.find('#'));
+    std::vector<std::string> levels;
+    std::string path = target.starts_with("/") ? target : base + "/" + target;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string level = path.substr(at, slash - at);
+        at = slash + 1;
+        if (level.empty() || level == ".")
+            continue;
+        if (level == "..") {
+            if (levels.empty())
+                return {};
+            levels.pop_back();
+        } else {
+            levels.push_back(level);
+        }
+    }
+    std::string out;
+    for (const std::string& level : levels)
+        out += (out.empty() ? "" : "/") + level;
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> packageProblems(const fs::path& folder) {
+    std::vector<std::string> problems;
+    std::set<std::string> files;
+    std::set<std::string> folded;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::end(it);
+         it.increment(ec))
+        if (it->is_regular_file()) {
+            const std::string name = fs::relative(it->path(), folder).generic_string();
+            files.insert(name);
+            folded.insert(lower(name));
+        }
+    const auto has = [&](const std::string& name) { return folded.count(lower(name)) > 0; };
+
+    if (haveXmllint()) {
+        // One run for all the parts; each part on its own only when that run fails.
+        std::string command = "xmllint --noout";
+        std::vector<std::string> parts;
+        for (const std::string& name : files)
+            if (name.ends_with(".xml") || name.ends_with(".rels")) {
+                parts.push_back(name);
+                command += " '" + (folder / name).string() + "'";
+            }
+        if (!parts.empty() && std::system((command + " 2>/dev/null").c_str()) != 0)
+            for (const std::string& name : parts)
+                if (!wellFormed(folder / name))
+                    problems.push_back(name + ": not well-formed");
+    }
+
+    std::map<std::string, std::string> documentIds; // id -> type
+    bool main = false;
+    for (const std::string& name : files) {
+        const std::size_t rels = name.rfind("_rels/");
+        if (!name.ends_with(".rels") || rels == std::string::npos)
+            continue;
+        const std::string base = rels == 0 ? std::string() : name.substr(0, rels - 1);
+        for (auto& r : elements(testutil::readFile(folder / name), "Relationship")) {
+            if (name == "word/_rels/document.xml.rels")
+                documentIds[r["Id"]] = r["Type"];
+            if (r["TargetMode"] == "External")
+                continue;
+            const std::string target = resolve(base, r["Target"]);
+            if (!has(target))
+                problems.push_back(name + ": " + r["Id"] + " names missing " + r["Target"]);
+            if (name == "_rels/.rels" && r["Type"].ends_with("/officeDocument"))
+                main = main || target == "word/document.xml";
+        }
+    }
+    if (!main)
+        problems.push_back("_rels/.rels does not name word/document.xml");
+
+    const std::string types = testutil::readFile(folder / "[Content_Types].xml");
+    std::set<std::string> overridden, defaults;
+    for (auto& o : elements(types, "Override")) {
+        const std::string part = resolve("", o["PartName"]);
+        overridden.insert(lower(part));
+        if (!has(part))
+            problems.push_back("[Content_Types].xml: override of missing " + o["PartName"]);
+    }
+    for (auto& d : elements(types, "Default"))
+        defaults.insert(lower(d["Extension"]));
+    for (const std::string& name : files) {
+        const std::size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? "" : lower(name.substr(dot + 1));
+        if (name != "[Content_Types].xml" && !overridden.count(lower(name)) &&
+            !defaults.count(extension))
+            problems.push_back(name + ": no content type");
+    }
+
+    const std::string document = testutil::readFile(folder / "word/document.xml");
+    const std::regex reference("\\sr:[A-Za-z]+=\"([^\"]+)\"");
+    for (auto r = std::sregex_iterator(document.begin(), document.end(), reference);
+         r != std::sregex_iterator(); ++r)
+        if (!documentIds.count((*r)[1]))
+            problems.push_back("word/document.xml: " + r->str() + " is not defined");
+    return problems;
 }
 
 } // namespace rebuildtest

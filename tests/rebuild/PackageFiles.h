@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace rebuildtest {
 
@@ -21,5 +22,13 @@ bool haveXmllint();
 
 // True when xmllint finds the file well-formed.
 bool wellFormed(const std::filesystem::path& file);
+
+// What keeps an unpacked package from opening, one line per problem; empty when it
+// holds together: every XML part well-formed (when xmllint is there), every internal
+// relationship target and every content-type override naming a file of the package,
+// every file with a content type, _rels/.rels naming word/document.xml as the main
+// document, and every relationship id that word/document.xml uses defined in
+// word/_rels/document.xml.rels.
+std::vector<std::string> packageProblems(const std::filesystem::path& folder);
 
 } // namespace rebuildtest

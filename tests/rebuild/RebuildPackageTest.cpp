@@ -59,13 +59,31 @@ const std::string TN_Head =
 const std::string TN = TN_Head + "</w:tr><w:tr><w:tc><w:p w:rsidR=\"00B10003\"/></w:tc></w:tr>"
                                  "</w:tbl>";
 
-// A paragraph whose text box ends in a self-closing paragraph: that paragraph's start
-// is directly followed by the outer paragraph's end.
+// A paragraph with runs of its own around a text box that ends in a self-closing
+// paragraph: that paragraph's start is directly followed by the outer paragraph's end.
 const std::string PBoxInner = "<w:p w:rsidR=\"00D10002\"><w:r><w:t>Box</w:t></w:r></w:p>";
-const std::string PBox = "<w:p w:rsidR=\"00D10001\"><w:r><w:pict><v:textbox><w:txbxContent>" +
+const std::string PBox = "<w:p w:rsidR=\"00D10001\"><w:r><w:t>Before</w:t></w:r><w:r><w:pict>"
+                         "<v:textbox><w:txbxContent>" +
                          PBoxInner +
                          "<w:p w:rsidR=\"00D10003\"/></w:txbxContent></v:textbox></w:pict></w:r>"
-                         "</w:p>";
+                         "<w:r><w:t>After</w:t></w:r></w:p>";
+// A text box that holds a table, and one whose paragraph is cut off.
+const std::string PBoxTable = "<w:p w:rsidR=\"00D20001\"><w:r><w:t>Around</w:t></w:r><w:r><w:pict>"
+                              "<v:textbox><w:txbxContent>" +
+                              T1 + PBoxInner + "</w:txbxContent></v:textbox></w:pict></w:r></w:p>";
+const std::string PBoxCut = "<w:p w:rsidR=\"00D30001\"><w:r><w:pict><v:textbox><w:txbxContent>" +
+                            PBoxInner + "<w:p w:rsidR=\"00D30002\"><w:r><w:t>cu";
+
+// Paragraphs whose bytes are not well-formed XML.
+const std::string PControl = "<w:p w:rsidR=\"00F10001\"><w:r><w:t>a\x01b</w:t></w:r></w:p>";
+const std::string PNotUtf8 = "<w:p w:rsidR=\"00F10002\"><w:r><w:t>caf\xC3(</w:t></w:r></w:p>";
+const std::string PUndeclared = "<w:p w:rsidR=\"00F10003\"><zz:r><w:t>z</w:t></zz:r></w:p>";
+const std::string PAmpersand = "<w:p w:rsidR=\"00F10004\"><w:r><w:t>a & b</w:t></w:r></w:p>";
+const std::string PDuplicate = "<w:p w:rsidR=\"00F10005\" w:rsidR=\"1\"><w:r/></w:p>";
+const std::string PMismatch = "<w:p w:rsidR=\"00F10006\"><w:r><w:t>m</w:r></w:t></w:p>";
+// A table with a stretch of inflated garbage in a cell.
+const std::string TGarbage = "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"00F20001\"><w:r><w:t>g\xFF\xFE"
+                             "\x03</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
 
 struct BodyCase {
     const char* name;
@@ -88,7 +106,15 @@ std::vector<BodyCase> BodyCases() {
         {"CutParagraphAtTheEnd", P1 + "<w:p w:rsidR=\"00C10003\"><w:r><w:t>cu", true, Copied(P1)},
         {"TwoTablesInARow", T1 + T2, false, T1 + T2},
         {"NestedTableCopiedWhole", P1 + TN + P2, false, Copied(P1) + TN + Copied(P2)},
-        {"TextBoxEndingInSelfClosingParagraph", PBox + P2, false, Copied(PBoxInner) + Copied(P2)},
+        {"TextBoxParagraphCopiedWhole", PBox + P2, false, Copied(PBox) + Copied(P2)},
+        {"TextBoxHoldingATableCopiedWhole", P1 + PBoxTable + P2, false,
+         Copied(P1) + Copied(PBoxTable) + Copied(P2)},
+        {"CutTextBoxParagraphKeepsItsWholeInnerParagraphs", P2 + PBoxCut, true,
+         Copied(P2) + Copied(PBoxInner)},
+        {"NotWellFormedParagraphsLeftOut",
+         P1 + PControl + PNotUtf8 + PUndeclared + PAmpersand + PDuplicate + PMismatch + P2, false,
+         Copied(P1) + Copied(P2)},
+        {"NotWellFormedTableLeftOut", P1 + TGarbage + T2, false, Copied(P1) + T2},
         {"CutNestedTableLeftOut", P1 + TN_Head, true, Copied(P1)},
         {"CutNestedTableAfterItsInnerEnd", P2 + TN_Head + "</w:tr><w:tr><w:tc><w:p>", true,
          Copied(P2)},
@@ -274,138 +300,6 @@ TEST(MatchingTableEnd, CountsNestedTables) {
     EXPECT_EQ(docxml::MatchingTableEnd(doc, 2), 2 + TN.size() - 8);
     EXPECT_EQ(docxml::MatchingTableEnd(doc, 2 + TN.size()), std::string_view::npos);
     EXPECT_EQ(docxml::MatchingTableEnd(TN_Head, 0), std::string_view::npos);
-}
-
-// ---- the parts moved over the skeleton's ----
-
-class RebuildParts : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GetApp().m_bProcessRunning = 1;
-        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
-        fs::create_directories(salvaged / "word");
-        writeFile(salvaged / "word/document.xml", SalvagedStart() + P1 + kSalvagedEnd.data());
-    }
-    bool Rebuild() {
-        DocXml doc;
-        if (fs::exists(salvaged / "word/document.xml") && !doc.Open(salvaged / "word/document.xml"))
-            return false;
-        doc.ScanMarkers();
-        doc.RemoveTableInnerMarkers();
-        const bool result = doc.RebuildPackage(salvaged, skeleton);
-        if (rebuildtest::haveXmllint()) {
-            EXPECT_TRUE(rebuildtest::wellFormed(skeleton / "word/document.xml"));
-        }
-        return result;
-    }
-    std::string Skeleton(const char* part) { return readFile(skeleton / part); }
-
-    TempDir dir;
-    fs::path skeleton = dir.path() / "Sample Dotx";
-    fs::path salvaged = dir.path() / "input.dotx";
-};
-
-TEST_F(RebuildParts, SelfClosingParagraphCopiedThroughTheNextEnd) {
-    // Markers as a scan that misses the second paragraph's start would leave them:
-    // the copy runs from the self-closing paragraph through the second one.
-    const std::string body = "<w:p w:rsidR=\"00E10001\"/><w:p><w:r><w:t>x</w:t></w:r></w:p>";
-    const std::string bytes = SalvagedStart() + body + std::string(kSalvagedEnd);
-    writeFile(salvaged / "word/document.xml", bytes);
-    DocXml doc;
-    ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
-    const int start = static_cast<int>(SalvagedStart().size());
-    const int end = static_cast<int>(SalvagedStart().size() + body.size() - 6);
-    doc.m_markers = {{"ParaStart", start}, {"ParaEnd", end - 12}};
-    EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
-    const std::string rebuilt = Skeleton("word/document.xml");
-    EXPECT_NE(rebuilt.find("<w:body>" + Copied(body) + "</w:body>"), std::string::npos) << rebuilt;
-}
-
-TEST_F(RebuildParts, MediaWithoutDocumentRelationships) {
-    const std::string rels = Skeleton("word/_rels/document.xml.rels");
-    fs::create_directories(salvaged / "word/media");
-    writeFile(salvaged / "word/media/image1.png", "png bytes");
-
-    EXPECT_TRUE(Rebuild());
-    EXPECT_EQ(Skeleton("word/_rels/document.xml.rels"), rels);
-    EXPECT_EQ(Skeleton("word/media/image1.png"), "png bytes");
-    EXPECT_FALSE(fs::exists(salvaged / "word/media"));
-}
-
-TEST_F(RebuildParts, FoldersReplacedWholeAndFilesOneByOne) {
-    const std::string settings = Skeleton("word/settings.xml");
-    writeFile(skeleton / "_rels/stale.rels", "stale");
-    writeFile(salvaged / "[Content_Types].xml", "types");
-    fs::create_directories(salvaged / "_rels");
-    writeFile(salvaged / "_rels/.rels", "package rels");
-    fs::create_directories(salvaged / "docProps");
-    writeFile(salvaged / "docProps/custom.xml", "custom");
-    writeFile(salvaged / "word/styles.xml", "styles");
-
-    EXPECT_TRUE(Rebuild());
-    EXPECT_EQ(Skeleton("[Content_Types].xml"), "types");
-    EXPECT_EQ(Skeleton("_rels/.rels"), "package rels");
-    EXPECT_FALSE(fs::exists(skeleton / "_rels/stale.rels"));
-    EXPECT_EQ(Skeleton("docProps/custom.xml"), "custom");
-    EXPECT_FALSE(fs::exists(skeleton / "docProps/app.xml"));
-    EXPECT_EQ(Skeleton("word/styles.xml"), "styles");
-    EXPECT_EQ(Skeleton("word/settings.xml"), settings); // not salvaged: the skeleton's stays
-    EXPECT_FALSE(fs::exists(salvaged / "_rels"));
-    EXPECT_FALSE(fs::exists(salvaged / "[Content_Types].xml"));
-}
-
-TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
-    const std::string salvagedDocument = readFile(salvaged / "word/document.xml");
-    writeFile(salvaged / "word/header1.xml", "header");
-    fs::create_directories(salvaged / "word/fonts");
-    writeFile(salvaged / "word/fonts/font1.odttf", "font");
-    fs::create_directories(salvaged / "customXml/_rels");
-    writeFile(salvaged / "customXml/_rels/item1.xml.rels", "rels");
-    fs::create_directories(salvaged / "word/empty");
-
-    EXPECT_TRUE(Rebuild());
-    EXPECT_EQ(Skeleton("word/header1.xml"), "header");
-    EXPECT_EQ(Skeleton("word/fonts/font1.odttf"), "font");
-    EXPECT_EQ(Skeleton("customXml/_rels/item1.xml.rels"), "rels");
-    EXPECT_FALSE(fs::exists(salvaged / "word/header1.xml"));
-    // The rebuilt document is not replaced by the salvaged one.
-    EXPECT_NE(Skeleton("word/document.xml"), salvagedDocument);
-    EXPECT_EQ(readFile(salvaged / "word/document.xml"), salvagedDocument);
-}
-
-TEST_F(RebuildParts, MissingSalvagedDocumentKeepsTheSkeletonsOwn) {
-    const std::string original = Skeleton("word/document.xml");
-    fs::remove(salvaged / "word/document.xml");
-    writeFile(salvaged / "word/styles.xml", "styles");
-    DocXml doc;
-    doc.m_markers = {{"ParaStart", 0}, {"ParaEnd", 10}};
-    EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
-    EXPECT_TRUE(doc.m_markers.empty());
-    EXPECT_EQ(Skeleton("word/document.xml"), original);
-    EXPECT_EQ(Skeleton("word/styles.xml"), "styles");
-}
-
-TEST_F(RebuildParts, SkeletonWithoutBodyChangesNothing) {
-    writeFile(skeleton / "word/document.xml", "<w:document></w:document>");
-    writeFile(salvaged / "word/styles.xml", "styles");
-    EXPECT_FALSE(Rebuild());
-    EXPECT_EQ(Skeleton("word/document.xml"), "<w:document></w:document>");
-    EXPECT_NE(Skeleton("word/styles.xml"), "styles");
-    EXPECT_TRUE(fs::exists(salvaged / "word/styles.xml"));
-}
-
-TEST_F(RebuildParts, LinkAtTheTargetIsReplacedNotFollowed) {
-    const fs::path outside = dir.path() / "outside";
-    fs::create_directories(outside);
-    writeFile(outside / "keep.png", "keep");
-    fs::create_directory_symlink(outside, skeleton / "word/media");
-    fs::create_directories(salvaged / "word/media");
-    writeFile(salvaged / "word/media/image1.png", "png bytes");
-
-    EXPECT_TRUE(Rebuild());
-    EXPECT_FALSE(fs::is_symlink(skeleton / "word/media"));
-    EXPECT_EQ(Skeleton("word/media/image1.png"), "png bytes");
-    EXPECT_EQ(readFile(outside / "keep.png"), "keep");
 }
 
 TEST(ShellDeleteFolder, RemovesTheTreeButNotWhatLinksLeadTo) {

@@ -1,0 +1,39 @@
+#pragma once
+// Taking out of copied document bytes the references to relationships that the
+// rebuilt package does not define (internal to document/): a document that names
+// an undefined relationship id does not open.
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docxml {
+
+// The prefixes that a w:document start tag binds to the relationships namespaces
+// (transitional and strict) and to the VML Office namespace (its "relid").
+struct ReferencePrefixes {
+    std::vector<std::string> relationships;
+    std::vector<std::string> office;
+};
+ReferencePrefixes FindReferencePrefixes(std::string_view head);
+
+// What the rebuilt document's relationships define: their ids, and their types by
+// the last level of the type's name ("footnotes", "comments"...).
+struct DefinedRelationships {
+    std::set<std::string> ids;
+    std::set<std::string> types;
+};
+
+// The well-formed bytes `copy` with every reference to an id outside `defined`
+// taken out: a hyperlink (w:hyperlink, or a:hlinkClick and its kin) loses the
+// reference and keeps its content; a reference inside a drawing, picture or
+// embedded object (w:drawing, w:pict, w:object) takes that whole element with it;
+// any other element that makes one (a header or footer reference, say) is removed.
+// An empty reference names nothing and stays. Footnote, endnote and comment
+// references (by number) are removed as well when no relationship of the notes'
+// or comments' type is defined. The result is well-formed.
+std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
+                                      const ReferencePrefixes& prefixes);
+
+} // namespace docxml

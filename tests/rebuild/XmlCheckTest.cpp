@@ -1,0 +1,168 @@
+// The byte-level pieces of the rebuild: the well-formedness check, the resolution
+// of relationship targets and the removal of references to undefined relationships.
+
+#include "document/XmlCheck.h"
+#include "document/PackageRels.h"
+#include "document/RebuildRefs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+struct XmlCase {
+    const char* name;
+    std::string bytes;
+    bool wellFormed;
+};
+void PrintTo(const XmlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+class WellFormedXml : public ::testing::TestWithParam<XmlCase> {};
+
+TEST_P(WellFormedXml, AsLibxml2SaysWithoutReachingOutside) {
+    EXPECT_EQ(docxml::IsWellFormedXml(GetParam().bytes), GetParam().wellFormed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WellFormedXml,
+    ::testing::Values(
+        XmlCase{"Sound", kDecl + "<a xmlns:p=\"urn:p\"><p:b c=\"&amp;&#x263A;\"/>text</a>", true},
+        XmlCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), true},
+        XmlCase{"Empty", "", false}, XmlCase{"Cut", kDecl + "<a><b>", false},
+        XmlCase{"Mismatched", "<a><b></a></b>", false},
+        XmlCase{"NotUtf8", kDecl + "<a>caf\xC3(</a>", false},
+        XmlCase{"ControlCharacter", "<a>\x01</a>", false},
+        XmlCase{"ZeroByte", std::string("<a>\0</a>", 8), false},
+        XmlCase{"UndeclaredPrefix", "<a><p:b/></a>", false},
+        XmlCase{"UndeclaredAttributePrefix", "<a p:c=\"1\"/>", false},
+        XmlCase{"DuplicateAttribute", "<a b=\"1\" b=\"2\"/>", false},
+        XmlCase{"UndefinedEntity", "<a>&nbsp;</a>", false}, XmlCase{"TwoRoots", "<a/><b/>", false},
+        XmlCase{"ExternalEntity",
+                "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", false},
+        XmlCase{"DocumentTypeAlone", "<!DOCTYPE a><a/>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WellFormedXmlLimits, AnEntityBombEndsAtOnce) {
+    std::string bomb = "<!DOCTYPE a [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 12; ++i) {
+        const std::string previous = "&e" + std::to_string(i - 1) + ";";
+        std::string value;
+        for (int k = 0; k < 10; ++k)
+            value += previous;
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"" + value + "\">";
+    }
+    bomb += "]><a>&e11;</a>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(docxml::IsWellFormedXml(bomb));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(WellFormedXmlLimits, DeepNestingIsRefusedNotFollowed) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    EXPECT_FALSE(docxml::IsWellFormedXml(deep));
+}
+
+struct TargetCase {
+    const char* source;
+    const char* target;
+    std::optional<std::string> path;
+};
+
+class ResolveTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ResolveTarget, GivesThePathInThePackage) {
+    EXPECT_EQ(docxml::ResolveTarget(GetParam().source, GetParam().target), GetParam().path)
+        << GetParam().source << " + " << GetParam().target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveTarget,
+    ::testing::Values(TargetCase{"word", "media/image1.png", "word/media/image1.png"},
+                      TargetCase{"word", "/word/media/image1.png", "word/media/image1.png"},
+                      TargetCase{"word", "../customXml/item1.xml", "customXml/item1.xml"},
+                      TargetCase{"", "./word/document.xml", "word/document.xml"},
+                      TargetCase{"word", "footnotes.xml#part", "word/footnotes.xml"},
+                      TargetCase{"word", "media\\image1.png", "word/media/image1.png"},
+                      TargetCase{"word", "../../outside.xml", std::nullopt},
+                      TargetCase{"", "", std::nullopt}));
+
+TEST(PercentDecoded, ReadsEscapesAndKeepsTheRest) {
+    EXPECT_EQ(docxml::PercentDecoded("media/my%20image%2B.png"), "media/my image+.png");
+    EXPECT_EQ(docxml::PercentDecoded("a%2"), "a%2");
+    EXPECT_EQ(docxml::PercentDecoded("a%zz%00"), "a%zz%00");
+}
+
+struct ReferenceCase {
+    const char* name;
+    std::string copy;
+    std::string expected;
+};
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UndefinedReferences : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(UndefinedReferences, AreTakenOut) {
+    docxml::ReferencePrefixes prefixes;
+    prefixes.relationships = {"r"};
+    prefixes.office = {"o"};
+    docxml::DefinedRelationships defined;
+    defined.ids = {"rId1", "rId&2"};
+    defined.types = {"footnotes"};
+    const std::string result =
+        docxml::RemoveUndefinedReferences(GetParam().copy, defined, prefixes);
+    EXPECT_EQ(result, GetParam().expected);
+    EXPECT_TRUE(docxml::IsWellFormedXml(
+        "<w:p xmlns:w=\"urn:w\" xmlns:r=\"urn:r\" xmlns:o=\"urn:o\" xmlns:v=\"urn:v\" "
+        "xmlns:a=\"urn:a\">" +
+        result + "</w:p>"))
+        << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndefinedReferences,
+    ::testing::Values(
+        ReferenceCase{
+            "DefinedStay",
+            "<w:hyperlink r:id=\"rId1\"><w:r/></w:hyperlink><a:blip r:embed='rId&amp;2'/>",
+            "<w:hyperlink r:id=\"rId1\"><w:r/></w:hyperlink><a:blip r:embed='rId&amp;2'/>"},
+        ReferenceCase{"HyperlinkKeepsItsText",
+                      "<w:hyperlink w:history=\"1\" r:id=\"rId9\"><w:r><w:t>x</w:t></w:r>"
+                      "</w:hyperlink>",
+                      "<w:hyperlink w:history=\"1\"><w:r><w:t>x</w:t></w:r></w:hyperlink>"},
+        ReferenceCase{"HeaderReferenceGoes",
+                      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId9\"/><w:pgSz/>"
+                      "</w:sectPr>",
+                      "<w:sectPr><w:pgSz/></w:sectPr>"},
+        ReferenceCase{"DrawingGoesWhole",
+                      "<w:r><w:t>a</w:t><w:drawing><wp><a:blip r:embed=\"rId9\"><a:ext/></a:blip>"
+                      "<a:hlinkClick r:id=\"rId8\"/></wp></w:drawing><w:t>b</w:t></w:r>",
+                      "<w:r><w:t>a</w:t><w:t>b</w:t></w:r>"},
+        ReferenceCase{"PictureByItsOfficeId",
+                      "<w:r><w:pict><v:imagedata o:relid=\"rId7\"/></w:pict></w:r>", "<w:r></w:r>"},
+        ReferenceCase{
+            "PictureHyperlinkAloneLosesItsReference",
+            "<w:drawing><a:hlinkClick r:id=\"rId8\"/><a:blip r:embed=\"rId1\"/></w:drawing>",
+            "<w:drawing><a:hlinkClick/><a:blip r:embed=\"rId1\"/></w:drawing>"},
+        ReferenceCase{"EmptyReferenceStays", "<a:hlinkClick r:id=\"\"/>",
+                      "<a:hlinkClick r:id=\"\"/>"},
+        ReferenceCase{"OtherElementGoes", "<w:r><w:control r:id=\"rId5\"><x/></w:control></w:r>",
+                      "<w:r></w:r>"},
+        ReferenceCase{"NotesOfARelatedTypeStayCommentsGo",
+                      "<w:commentRangeStart w:id=\"0\"/><w:r><w:footnoteReference w:id=\"1\"/>"
+                      "<w:commentReference w:id=\"0\"/></w:r><w:commentRangeEnd w:id=\"0\"/>",
+                      "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
