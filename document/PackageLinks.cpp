@@ -2,6 +2,8 @@
 
 #include "document/PackageRels.h"
 #include "document/PartFile.h"
+#include "document/RebuildRefs.h"
+#include "document/XmlCheck.h"
 #include "document/XmlTags.h"
 #include "platform/Folders.h"
 
@@ -205,8 +207,8 @@ std::string_view LastLevel(std::string_view type) {
 }
 
 // Makes one relationships part hold together; its source part lies in sourceFolder.
-void HoldPart(const fs::path& file, std::string_view sourceFolder, bool packageRoot,
-              const PackageIndex& index, PackageLinks& links, bool documentRels) {
+void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_view sourceFolder,
+              bool packageRoot, const PackageIndex& index, PackageLinks& links, bool documentRels) {
     std::string bytes;
     if (!ReadPart(file, bytes))
         return;
@@ -265,10 +267,14 @@ void HoldPart(const fs::path& file, std::string_view sourceFolder, bool packageR
                     EscapeXmlValue(type) + "\" Target=\"" + std::string(kMainDocument) + "\"/>";
         }
     }
+    std::set<std::string>& partIds = links.idsOfPart[std::string(sourcePart)];
     for (std::size_t i = 0; i < elements->children.size(); ++i) {
         const PartElement& rel = elements->children[i];
-        if (!documentRels || rel.name != "Relationship" ||
+        if (rel.name != "Relationship" ||
             std::find(removed.begin(), removed.end(), i) != removed.end())
+            continue;
+        partIds.insert(rel.Value("Id"));
+        if (!documentRels)
             continue;
         links.documentIds.insert(rel.Value("Id"));
         links.documentTypes.emplace(LastLevel(rel.Value("Type")));
@@ -330,17 +336,47 @@ PackageLinks HoldRelationshipsTogether(const fs::path& folder) {
             file.find('/', rels + 6) != std::string::npos || ExtensionOf(file) != "rels")
             continue;
         const std::string_view source = std::string_view(file).substr(0, rels ? rels - 1 : 0);
+        const std::string part = (rels ? std::string(source) + "/" : std::string()) +
+                                 file.substr(rels + 6, file.size() - rels - 6 - 5);
         const bool root = file == kPackageRels;
         packageRels = packageRels || root;
-        HoldPart(folder / file, source, root, index, links, file == kDocumentRels);
+        HoldPart(folder / file, part, source, root, index, links, file == kDocumentRels);
     }
     if (!packageRels) {
         std::error_code ec;
         fs::create_directories(folder / "_rels", ec);
         WritePart(folder / kPackageRels, "");
-        HoldPart(folder / kPackageRels, "", true, index, links, false);
+        HoldPart(folder / kPackageRels, "", "", true, index, links, false);
     }
     return links;
+}
+
+void HoldPartReferencesTogether(const fs::path& folder, const PackageLinks& links) {
+    constexpr std::string_view kMarks[] = {"/officeDocument/2006/relationships\"",
+                                           "/officeDocument/relationships\"",
+                                           "urn:schemas-microsoft-com:office:office\""};
+    const PackageIndex index(folder);
+    for (const std::string& part : index.Files()) {
+        if (part == kMainDocument || part == kContentTypes || ExtensionOf(part) != "xml")
+            continue;
+        std::string bytes;
+        if (!ReadPart(folder / part, bytes))
+            continue;
+        bool marked = false;
+        for (std::string_view mark : kMarks)
+            marked = marked || bytes.find(mark) != std::string::npos;
+        if (!marked)
+            continue;
+        DefinedRelationships defined;
+        defined.numbered = false;
+        const auto ids = links.idsOfPart.find(part);
+        if (ids != links.idsOfPart.end())
+            defined.ids = ids->second;
+        const std::string held =
+            RemoveUndefinedReferences(bytes, defined, FindReferencePrefixes(bytes));
+        if (held != bytes && IsWellFormedXml(held))
+            WritePart(folder / part, held);
+    }
 }
 
 void HoldContentTypesTogether(const fs::path& folder, const PackageLinks& links) {

@@ -35,6 +35,9 @@ struct PackageLinks {
     std::set<std::string> documentTypes;
     // The relationship type that names each part (by its path in the folder).
     std::map<std::string, std::string> typeOfPart;
+    // The relationship ids that each part's relationships part defines (by the
+    // path of the part they belong to).
+    std::map<std::string, std::set<std::string>> idsOfPart;
 };
 
 // Takes out of every relationships part of the package the internal relationships
@@ -45,6 +48,11 @@ struct PackageLinks {
 // relationships part of their source no longer names them. Parts are rewritten
 // only when something changes.
 PackageLinks HoldRelationshipsTogether(const std::filesystem::path& folder);
+
+// Takes out of every XML part of the package but the main document the references
+// to relationship ids that its relationships part does not define (see
+// RemoveUndefinedReferences): a header or a comment that shows a lost picture, say.
+void HoldPartReferencesTogether(const std::filesystem::path& folder, const PackageLinks& links);
 
 // Takes out of [Content_Types].xml the overrides of parts that are not in the
 // package and gives every part a content type: word/document.xml the template's

@@ -1,11 +1,13 @@
 #pragma once
 // What the rebuilt document's body is made of (internal to document/): the
 // top-level paragraphs and tables of the salvaged document, chosen from the marker
-// list, and the check that keeps out the copies that would break the document.
+// list, and the check that keeps out the bytes that would break the document.
 
 #include "document/DocMarker.h"
 
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,29 +15,76 @@
 namespace docxml {
 
 // One element copied into the rebuilt body: the bytes [from, to) of the salvaged
-// document followed by a fresh end tag.
+// document followed by a fresh end tag. The markers [firstMarker, nextMarker) are
+// the ones it stands for.
 struct Copy {
     std::size_t from = 0;
     std::size_t to = 0;
     std::string_view endTag;
+    std::size_t firstMarker = 0;
+    std::size_t nextMarker = 0;
+    bool ownEnd = false; // a paragraph copied to its own end, counting those nested in it
 };
 
-// The copies of the top-level paragraphs and tables that the markers give, in
-// document order:
+// The copies of the top-level paragraphs and tables that the markers [first, last)
+// give, in document order:
 // - A paragraph runs from its start tag to its own "</w:p>", counting the paragraphs
 //   nested in it, so a paragraph that holds a text box arrives whole, and the markers
-//   inside it are passed over. A self-closing paragraph directly followed by a
-//   "ParaEnd" is copied through that end, and a paragraph whose end is not in the
-//   bytes leaves the paragraphs inside it to stand on their own; these copies are
-//   taken only when their tags nest.
+//   inside it are passed over. Without `ownEnds` (and for the marker `first` without
+//   `ownEndOfFirst`), and for a paragraph whose end is not in the bytes, only a
+//   "ParaStart" directly followed by a "ParaEnd" is copied, up to that end, when the
+//   tags between them nest (so a self-closing paragraph directly followed by a
+//   "ParaEnd" is copied through that end).
 // - A table runs from its "<w:tbl>" to its own "</w:tbl>", counting the tables nested
 //   in it; the markers inside are passed over. A table whose end is not in the
 //   bytes (a cut document) is left out with everything after it.
-std::vector<Copy> SelectCopies(std::string_view doc, const std::vector<DocMarker>& markers);
+std::vector<Copy> SelectCopies(std::string_view doc, const std::vector<DocMarker>& markers,
+                               std::size_t first = 0,
+                               std::size_t last = std::numeric_limits<std::size_t>::max(),
+                               bool ownEnds = true, bool ownEndOfFirst = true);
 
-// The pieces that may stand in a document that begins with `head` + "<w:body>" and
-// ends with "</w:body></w:document>": those that are well-formed there (the check of
-// XmlCheck.h), in their order. When all of them together are, all are kept.
-std::vector<std::string> KeepWellFormed(std::string_view head, std::vector<std::string> pieces);
+// Checks pieces of body content in the rebuilt document: a piece may stand when the
+// document made of `head`, "<w:body>", the piece and "</w:body></w:document>" is
+// well-formed (XmlCheck.h). The checks of single pieces share a budget of parsed
+// bytes, so that a document full of damage costs time in proportion to its size.
+class BodyChecker {
+public:
+    BodyChecker(std::string_view head, std::size_t budget);
+
+    // Whether each piece may stand. Pieces are first checked together in runs of
+    // about kBatchBytes; only the pieces of a run that fails are checked one by
+    // one, and those past the budget count as failed.
+    std::vector<bool> Check(const std::vector<std::string>& pieces);
+
+    // The part of a piece that may stand when the whole may not: of a table its
+    // rows, of a row its cells, of a cell its paragraphs and tables, of a paragraph
+    // its runs, of a run its text and the like, each kept whole when it may stand
+    // and otherwise taken apart the same way (a start tag that may not stand is
+    // written bare). What keeps no content beyond properties goes, except a cell,
+    // which stays in its row with an empty paragraph so the row keeps its columns;
+    // a cell always ends with a paragraph. Nothing when nothing with content may
+    // stand or the budget is spent.
+    std::optional<std::string> Prune(std::string_view piece);
+
+    static constexpr std::size_t kBatchBytes = 256 * 1024;
+
+private:
+    struct Pruned {
+        std::string bytes;
+        bool content = false; // holds more than properties
+    };
+    bool CheckOne(std::string_view piece);
+    std::optional<Pruned> PruneElement(std::string_view element, int depth);
+
+    std::string_view m_head;
+    std::size_t m_budget;
+};
+
+// The body content of the rebuilt document: the copies that the markers give,
+// each kept when it may stand (BodyChecker). A paragraph copied to its own end that
+// may not stand gives way to the paragraphs and tables inside it, chosen again;
+// any other copy that may not stand keeps what Prune keeps of it. In document order.
+std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
+                                    const std::vector<DocMarker>& markers);
 
 } // namespace docxml

@@ -10,14 +10,16 @@
 //   leaves the skeleton's part of that name, or nothing, in its place.
 // - The head declares what the copied elements use: the namespace declarations of
 //   the salvaged document's own start tag are added to it (RebuildScan.h).
-// - Only copies that are well-formed in the rebuilt document are written
-//   (RebuildCopies.h); bytes that are not XML, unbalanced tags or undeclared
-//   prefixes leave that paragraph or table out.
-// - Every relationship id that the copies use is defined (RebuildRefs.h). When the
-//   document's own relationships did not arrive, the skeleton's are kept, and no id
-//   of the salvaged document means anything there: every reference is taken out.
-// - Relationships and content types name only parts that are there, and the
-//   package names word/document.xml as its main document (PackageLinks.h).
+// - Only what is well-formed in the rebuilt document is written (RebuildCopies.h):
+//   bytes that are not XML, unbalanced tags or undeclared prefixes leave out the
+//   paragraph, table, row, cell or run that holds them, and no more.
+// - Every relationship id that the document and the other parts use is defined
+//   (RebuildRefs.h). When the document's own relationships did not arrive, the
+//   skeleton's are kept, and no id of the salvaged document means anything there:
+//   every reference by id is taken out.
+// - Relationships and content types name only parts that are there, the parts a
+//   package has one of are named, and the package names word/document.xml as its
+//   main document (PackageLinks.h).
 
 #include "document/DocXml.h"
 
@@ -122,29 +124,26 @@ bool ReadHead(const fs::path& path, std::string& head) {
     return true;
 }
 
-// The copies of the body that may stand in the rebuilt document: well-formed there,
-// with every relationship they use defined. A copy for whose bytes there is
-// no memory is left out.
-std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
-                                    const std::vector<DocMarker>& markers,
-                                    const docxml::DefinedRelationships& defined) {
-    std::vector<std::string> pieces;
-    for (const docxml::Copy& copy : docxml::SelectCopies(doc, markers)) {
-        try {
-            std::string piece;
-            piece.reserve(copy.to - copy.from + copy.endTag.size());
-            piece.append(doc.substr(copy.from, copy.to - copy.from));
-            piece.append(copy.endTag);
-            pieces.push_back(std::move(piece));
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    pieces = docxml::KeepWellFormed(head, std::move(pieces));
+// The body of the rebuilt document: the copies that may stand there (RebuildCopies.h),
+// with every relationship they use defined.
+std::vector<std::string> Body(std::string_view head, std::string_view doc,
+                              const std::vector<DocMarker>& markers,
+                              const docxml::DefinedRelationships& defined) {
+    std::vector<std::string> pieces = docxml::BodyPieces(head, doc, markers);
     const docxml::ReferencePrefixes prefixes = docxml::FindReferencePrefixes(head);
-    for (std::string& piece : pieces)
+    std::size_t size = 0;
+    for (std::string& piece : pieces) {
         piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
+        size += piece.size();
+    }
     // Taking references out keeps a piece well-formed; this only confirms it.
-    return docxml::KeepWellFormed(head, std::move(pieces));
+    docxml::BodyChecker checker(head, 2 * size + (64u << 20));
+    const std::vector<bool> ok = checker.Check(pieces);
+    std::vector<std::string> body;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (ok[i])
+            body.push_back(std::move(pieces[i]));
+    return body;
 }
 
 // Writes the rebuilt document: the head, "<w:body>", the pieces and
@@ -186,6 +185,7 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
     // the skeleton has nothing of the same name.
     MoveRemainingParts(salvagedFolder, skeletonFolder);
     const docxml::PackageLinks links = docxml::HoldRelationshipsTogether(skeletonFolder);
+    docxml::HoldPartReferencesTogether(skeletonFolder, links);
     docxml::HoldContentTypesTogether(skeletonFolder, links);
     docxml::DefinedRelationships defined;
     defined.types = links.documentTypes;
@@ -202,8 +202,8 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
             fullHead = head;
         }
         try {
-            written = WriteDocument(skeletonDocument, fullHead,
-                                    BodyPieces(fullHead, doc, m_markers, defined));
+            written =
+                WriteDocument(skeletonDocument, fullHead, Body(fullHead, doc, m_markers, defined));
         } catch (const std::bad_alloc&) {
             written = false;
         }

@@ -40,6 +40,60 @@ bool RefersToMissingPart(std::string_view name, const std::set<std::string>& typ
     return false;
 }
 
+// A data binding whose path a word processor can evaluate: steps "/" name, each with
+// an optional "[n]" predicate, every prefix of a step declared in the binding's
+// prefix mappings ("xmlns:p='uri'" separated by blanks). A damaged binding makes
+// some word processors refuse the whole document; a content control without its
+// binding keeps its content.
+bool UsableBinding(const StartTag& tag) {
+    std::string_view xpath, mappings;
+    for (const Attribute& a : tag.attributes) {
+        if (LocalNameOf(a.name) == "xpath")
+            xpath = a.value;
+        else if (LocalNameOf(a.name) == "prefixMappings")
+            mappings = a.value;
+    }
+    std::vector<std::string_view> declared;
+    for (std::size_t at = mappings.find("xmlns:"); at != std::string_view::npos;
+         at = mappings.find("xmlns:", at + 1)) {
+        const std::size_t equals = mappings.find('=', at);
+        if (equals == std::string_view::npos)
+            return false;
+        declared.push_back(mappings.substr(at + 6, equals - at - 6));
+    }
+    if (xpath.empty() || xpath[0] != '/')
+        return false;
+    std::size_t i = 0;
+    while (i < xpath.size()) {
+        if (xpath[i] != '/')
+            return false;
+        const std::size_t nameStart = ++i;
+        while (i < xpath.size() && IsNameChar(xpath[i]) && xpath[i] != ':')
+            ++i;
+        std::string_view prefix;
+        if (i < xpath.size() && xpath[i] == ':') {
+            prefix = xpath.substr(nameStart, i - nameStart);
+            const std::size_t localStart = ++i;
+            while (i < xpath.size() && IsNameChar(xpath[i]) && xpath[i] != ':')
+                ++i;
+            if (i == localStart ||
+                std::find(declared.begin(), declared.end(), prefix) == declared.end())
+                return false;
+        }
+        if (i == nameStart)
+            return false;
+        if (i < xpath.size() && xpath[i] == '[') {
+            const std::size_t digits = ++i;
+            while (i < xpath.size() && xpath[i] >= '0' && xpath[i] <= '9')
+                ++i;
+            if (i == digits || i >= xpath.size() || xpath[i] != ']')
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 bool Contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -51,12 +105,13 @@ struct Cut {
 
 } // namespace
 
-ReferencePrefixes FindReferencePrefixes(std::string_view head) {
+ReferencePrefixes FindReferencePrefixes(std::string_view part) {
     ReferencePrefixes prefixes;
-    const std::size_t at = head.find("<w:document");
-    if (at == std::string_view::npos)
+    std::size_t pos = 0;
+    const std::optional<Tag> root = NextTag(part, pos);
+    if (!root || root->kind == Tag::Kind::End)
         return prefixes;
-    const std::optional<StartTag> tag = ReadStartTag(head, at);
+    const std::optional<StartTag> tag = ReadStartTag(part, root->begin);
     if (!tag)
         return prefixes;
     for (const Attribute& a : tag->attributes) {
@@ -104,8 +159,10 @@ std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelati
                 open.push_back({tag->name, tag->begin});
             continue;
         }
-        bool undefined = RefersToMissingPart(tag->name, defined.types);
+        bool undefined = defined.numbered && RefersToMissingPart(tag->name, defined.types);
         if (const std::optional<StartTag> start = ReadStartTag(copy, tag->begin)) {
+            if (tag->name == "w:dataBinding" && !UsableBinding(*start))
+                undefined = true;
             for (const Attribute& a : start->attributes) {
                 if (!isReference(a.name) || a.value.empty() ||
                     defined.ids.count(DecodeXmlValue(a.value)))

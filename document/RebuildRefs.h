@@ -10,19 +10,21 @@
 
 namespace docxml {
 
-// The prefixes that a w:document start tag binds to the relationships namespaces
-// (transitional and strict) and to the VML Office namespace (its "relid").
+// The prefixes that the root start tag of a part (or of the rebuilt document's
+// head) binds to the relationships namespaces (transitional and strict) and to the
+// VML Office namespace (its "relid").
 struct ReferencePrefixes {
     std::vector<std::string> relationships;
     std::vector<std::string> office;
 };
-ReferencePrefixes FindReferencePrefixes(std::string_view head);
+ReferencePrefixes FindReferencePrefixes(std::string_view part);
 
 // What the rebuilt document's relationships define: their ids, and their types by
 // the last level of the type's name ("footnotes", "comments"...).
 struct DefinedRelationships {
     std::set<std::string> ids;
     std::set<std::string> types;
+    bool numbered = true; // whether references by number are checked against `types`
 };
 
 // The well-formed bytes `copy` with every reference to an id outside `defined`
@@ -32,7 +34,8 @@ struct DefinedRelationships {
 // any other element that makes one (a header or footer reference, say) is removed.
 // An empty reference names nothing and stays. Footnote, endnote and comment
 // references (by number) are removed as well when no relationship of the notes'
-// or comments' type is defined. The result is well-formed.
+// or comments' type is defined, and so is a data binding (w:dataBinding) whose path
+// cannot be evaluated. The result is well-formed.
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes);
 

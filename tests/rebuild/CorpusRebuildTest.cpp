@@ -1,7 +1,8 @@
 // Every real document of the corpus through the Advanced path: unpacked (with
 // minizip, in place of the salvage), scanned, trimmed, rebuilt into the skeleton and
-// zipped. The package must read back, its main document must be well-formed, and it
-// must hold every top-level paragraph of the document.
+// zipped. The package must read back and hold together, its main document must be
+// well-formed, and it must hold every top-level paragraph of the document; damaged
+// parts must not change the first two.
 
 #include "app/App.h"
 #include "document/DocXml.h"
@@ -98,9 +99,82 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
             testutil::writeFile(dir.path() / "document.xml", *document);
             EXPECT_TRUE(rebuildtest::wellFormed(dir.path() / "document.xml"));
         }
+        ASSERT_TRUE(rebuildtest::unpackArchive(archive, dir.path() / "rebuilt"));
+        EXPECT_EQ(rebuildtest::packageProblems(dir.path() / "rebuilt"), std::vector<std::string>());
         ++rebuilt;
     }
     EXPECT_GT(rebuilt, 0);
 }
+
+// Damage done to the unpacked parts of every corpus document, as a damaged archive
+// leaves them: whatever is lost or broken, the rebuilt package holds together.
+struct Damage {
+    const char* name;
+    void (*apply)(const fs::path& salvaged);
+};
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
+
+// Keeps the first half of a part, as a cut archive does.
+void Cut(const fs::path& part) {
+    std::error_code ec;
+    if (fs::exists(part, ec))
+        testutil::writeFile(part, testutil::readFile(part).substr(0, fs::file_size(part) / 2));
+}
+
+const Damage kDamages[] = {
+    {"DocumentRelationshipsLost",
+     [](const fs::path& salvaged) { fs::remove(salvaged / "word/_rels/document.xml.rels"); }},
+    {"PartsCut",
+     [](const fs::path& salvaged) {
+         for (const char* part : {"word/styles.xml", "word/numbering.xml", "word/footnotes.xml",
+                                  "word/_rels/document.xml.rels", "[Content_Types].xml"})
+             Cut(salvaged / part);
+     }},
+    {"GarbageInTheDocument",
+     [](const fs::path& salvaged) {
+         // Bytes that are not XML, as a damaged deflate block leaves them, at
+         // three places of the document.
+         const fs::path document = salvaged / "word/document.xml";
+         std::string bytes = testutil::readFile(document);
+         for (std::size_t at : {bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4})
+             for (std::size_t i = at; i < std::min(bytes.size(), at + 48); ++i)
+                 bytes[i] = static_cast<char>(0xF0 + i % 16);
+         testutil::writeFile(document, bytes);
+     }},
+};
+
+class CorpusDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(CorpusDamage, RebuiltPackagesHoldTogether) {
+    const std::vector<fs::path> files = CorpusDocuments();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    GetApp().m_bProcessRunning = 1;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        testutil::TempDir dir;
+        const fs::path salvaged = dir.path() / file.filename();
+        const fs::path skeleton = dir.path() / "Sample Dotx";
+        if (!rebuildtest::unpackArchive(file, salvaged) ||
+            !fs::exists(salvaged / "word/document.xml"))
+            continue;
+        GetParam().apply(salvaged);
+        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
+        DocXml doc;
+        ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+        const fs::path archive = dir.path() / "RepFile.Dotx";
+        EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
+        ASSERT_TRUE(rebuildtest::unpackArchive(archive, dir.path() / "rebuilt"));
+        EXPECT_EQ(rebuildtest::packageProblems(dir.path() / "rebuilt"), std::vector<std::string>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CorpusDamage, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

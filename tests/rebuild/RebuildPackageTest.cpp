@@ -79,11 +79,22 @@ const std::string PControl = "<w:p w:rsidR=\"00F10001\"><w:r><w:t>a\x01b</w:t></
 const std::string PNotUtf8 = "<w:p w:rsidR=\"00F10002\"><w:r><w:t>caf\xC3(</w:t></w:r></w:p>";
 const std::string PUndeclared = "<w:p w:rsidR=\"00F10003\"><zz:r><w:t>z</w:t></zz:r></w:p>";
 const std::string PAmpersand = "<w:p w:rsidR=\"00F10004\"><w:r><w:t>a & b</w:t></w:r></w:p>";
-const std::string PDuplicate = "<w:p w:rsidR=\"00F10005\" w:rsidR=\"1\"><w:r/></w:p>";
+const std::string PDuplicate =
+    "<w:p w:rsidR=\"00F10005\" w:rsidR=\"1\"><w:r><w:t>Twice</w:t></w:r></w:p>";
 const std::string PMismatch = "<w:p w:rsidR=\"00F10006\"><w:r><w:t>m</w:r></w:t></w:p>";
-// A table with a stretch of inflated garbage in a cell.
+// A table with a stretch of inflated garbage in its only cell, and one with a good
+// cell beside a damaged one.
 const std::string TGarbage = "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"00F20001\"><w:r><w:t>g\xFF\xFE"
                              "\x03</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+const std::string TGoodCell =
+    "<w:tc><w:tcPr><w:tcW w:w=\"0\"/></w:tcPr><w:p w:rsidR=\"00F30001\"><w:r><w:t>Good</w:t>"
+    "</w:r></w:p></w:tc>";
+const std::string TPartly = "<w:tbl><w:tblPr/><w:tr>" + TGoodCell +
+                            "<w:tc><w:tcPr><w:tcW w:w=\"0\"/></w:tcPr><w:p w:rsidR=\"00F30002\">"
+                            "<w:r><w:t>bad\x02</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+// A paragraph whose second run went bad: the first keeps its text.
+const std::string PPartly = "<w:p w:rsidR=\"00F40001\"><w:pPr><w:jc w:val=\"left\"/></w:pPr>"
+                            "<w:r><w:t>Kept</w:t></w:r><w:r><w:t>lost\xC0</w:t></w:r></w:p>";
 
 struct BodyCase {
     const char* name;
@@ -112,9 +123,14 @@ std::vector<BodyCase> BodyCases() {
         {"CutTextBoxParagraphKeepsItsWholeInnerParagraphs", P2 + PBoxCut, true,
          Copied(P2) + Copied(PBoxInner)},
         {"NotWellFormedParagraphsLeftOut",
-         P1 + PControl + PNotUtf8 + PUndeclared + PAmpersand + PDuplicate + PMismatch + P2, false,
+         P1 + PControl + PNotUtf8 + PUndeclared + PAmpersand + PMismatch + P2, false,
          Copied(P1) + Copied(P2)},
         {"NotWellFormedTableLeftOut", P1 + TGarbage + T2, false, Copied(P1) + T2},
+        {"WellFormedPartsOfADamagedCopyKept", PDuplicate + TPartly + PPartly, false,
+         "<w:p><w:r><w:t>Twice</w:t></w:r></w:p>" + ("<w:tbl><w:tblPr/><w:tr>" + TGoodCell) +
+             "<w:tc><w:tcPr><w:tcW w:w=\"0\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>" +
+             "<w:p w:rsidR=\"00F40001\"><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>Kept"
+             "</w:t></w:r></w:p>"},
         {"CutNestedTableLeftOut", P1 + TN_Head, true, Copied(P1)},
         {"CutNestedTableAfterItsInnerEnd", P2 + TN_Head + "</w:tr><w:tr><w:tc><w:p>", true,
          Copied(P2)},
