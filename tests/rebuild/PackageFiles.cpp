@@ -171,7 +171,6 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
                     problems.push_back(name + ": not well-formed");
     }
 
-    std::map<std::string, std::string> documentIds; // id -> type
     bool main = false;
     for (const std::string& name : files) {
         const std::size_t rels = name.rfind("_rels/");
@@ -179,8 +178,6 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
             continue;
         const std::string base = rels == 0 ? std::string() : name.substr(0, rels - 1);
         for (auto& r : elements(testutil::readFile(folder / name), "Relationship")) {
-            if (name == "word/_rels/document.xml.rels")
-                documentIds[r["Id"]] = r["Type"];
             if (r["TargetMode"] == "External")
                 continue;
             const std::string target = resolve(base, r["Target"]);
@@ -211,12 +208,26 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
             problems.push_back(name + ": no content type");
     }
 
-    const std::string document = testutil::readFile(folder / "word/document.xml");
+    // Every part's references by id (prefix "r") are defined by its relationships.
     const std::regex reference("\\sr:[A-Za-z]+=\"([^\"]+)\"");
-    for (auto r = std::sregex_iterator(document.begin(), document.end(), reference);
-         r != std::sregex_iterator(); ++r)
-        if (!documentIds.count((*r)[1]))
-            problems.push_back("word/document.xml: " + r->str() + " is not defined");
+    for (const std::string& name : files) {
+        if (!name.ends_with(".xml") || name == "[Content_Types].xml")
+            continue;
+        const std::size_t slash = name.rfind('/');
+        const std::string rels = slash == std::string::npos ? "_rels/" + name + ".rels"
+                                                            : name.substr(0, slash) + "/_rels/" +
+                                                                  name.substr(slash + 1) + ".rels";
+        std::set<std::string> ids;
+        for (auto& r : elements(testutil::readFile(folder / rels), "Relationship"))
+            ids.insert(r["Id"]);
+        const std::string part = testutil::readFile(folder / name);
+        for (auto r = std::sregex_iterator(part.begin(), part.end(), reference);
+             r != std::sregex_iterator(); ++r)
+            if (!ids.count((*r)[1]))
+                problems.push_back(name + ": " + r->str() + " is not defined");
+    }
+    if (!files.count("word/_rels/document.xml.rels"))
+        problems.push_back("no word/_rels/document.xml.rels");
     return problems;
 }
 

@@ -126,6 +126,9 @@ std::vector<BodyCase> BodyCases() {
          P1 + PControl + PNotUtf8 + PUndeclared + PAmpersand + PMismatch + P2, false,
          Copied(P1) + Copied(P2)},
         {"NotWellFormedTableLeftOut", P1 + TGarbage + T2, false, Copied(P1) + T2},
+        {"LostEndTagDoesNotSwallowWhatFollows",
+         P1 + "<w:p w:rsidR=\"00G10001\"><w:r><w:t>open" + P2 + "</w:p>" + T2, false,
+         Copied(P1) + Copied(P2) + T2},
         {"WellFormedPartsOfADamagedCopyKept", PDuplicate + TPartly + PPartly, false,
          "<w:p><w:r><w:t>Twice</w:t></w:r></w:p>" + ("<w:tbl><w:tblPr/><w:tr>" + TGoodCell) +
              "<w:tc><w:tcPr><w:tcW w:w=\"0\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>" +

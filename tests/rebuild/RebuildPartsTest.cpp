@@ -379,9 +379,12 @@ protected:
                      Relationship("rIdL", "hyperlink", "https://example.org/?a=1&amp;b=2", true) +
                      Relationship("rIdN", "footnotes", "footnotes.xml") +
                      Relationship("rIdC", "comments", "comments.xml")));
-        Salvaged("word/_rels/header1.xml.rels", Relationships(""));
+        // The header shows the same picture, through its own relationships.
+        Salvaged("word/_rels/header1.xml.rels",
+                 Relationships(Relationship("rIdI", "image", "media/image1.png")));
         Salvaged("word/styles.xml", kStyles);
-        Salvaged("word/header1.xml", Part("hdr", "Header"));
+        Salvaged("word/header1.xml",
+                 std::string(kDeclaration) + "<w:hdr " + kNamespaces + ">" + PPicture + "</w:hdr>");
         Salvaged("word/footer1.xml", Part("ftr", "Footer"));
         Salvaged("word/media/image1.png", "png bytes");
         Salvaged("word/footnotes.xml", NoteParts("footnotes", "footnote"));

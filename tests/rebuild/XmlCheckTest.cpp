@@ -159,6 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "<a:hlinkClick r:id=\"\"/>"},
         ReferenceCase{"OtherElementGoes", "<w:r><w:control r:id=\"rId5\"><x/></w:control></w:r>",
                       "<w:r></w:r>"},
+        ReferenceCase{"BindingThatCanBeEvaluatedStays",
+                      "<w:sdtPr><w:dataBinding w:prefixMappings=\"xmlns:ns0='urn:p' "
+                      "xmlns:ns1='urn:q'\" w:xpath=\"/ns0:Properties[1]/ns1:Company[1]\" "
+                      "w:storeItemID=\"{1}\"/></w:sdtPr>",
+                      "<w:sdtPr><w:dataBinding w:prefixMappings=\"xmlns:ns0='urn:p' "
+                      "xmlns:ns1='urn:q'\" w:xpath=\"/ns0:Properties[1]/ns1:Company[1]\" "
+                      "w:storeItemID=\"{1}\"/></w:sdtPr>"},
+        ReferenceCase{"DamagedBindingGoes",
+                      "<w:sdtPr><w:alias w:val=\"C\"/><w:dataBinding "
+                      "w:prefixMappings=\"xmlns:ns0='urn:p'\" "
+                      "w:xpath=\"/0=':Properties[1]/0=':Company[1]\"/></w:sdtPr>",
+                      "<w:sdtPr><w:alias w:val=\"C\"/></w:sdtPr>"},
+        ReferenceCase{"BindingWithAnUndeclaredPrefixGoes",
+                      "<w:dataBinding w:prefixMappings=\"\" w:xpath=\"/ns0:a[1]\"/>", ""},
         ReferenceCase{"NotesOfARelatedTypeStayCommentsGo",
                       "<w:commentRangeStart w:id=\"0\"/><w:r><w:footnoteReference w:id=\"1\"/>"
                       "<w:commentReference w:id=\"0\"/></w:r><w:commentRangeEnd w:id=\"0\"/>",
