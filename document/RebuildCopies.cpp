@@ -68,14 +68,17 @@ std::vector<std::pair<std::size_t, std::size_t>> ParagraphEnds(std::string_view 
 
 // The elements directly inside bytes[from, to): start tags paired with their end
 // tags by name as far as the tags nest, empty-element tags on their own. Bytes
-// that do not follow the tag forms, and end tags that close nothing, are passed
-// over; an end tag closes the latest open element of its name and those opened
-// after it. A start tag is looked for only up to the next ">", so the walk stays
-// linear whatever the bytes.
+// that do not follow the tag forms are passed over; an end tag closes the latest
+// open element of its name and those opened after it, and an end tag of a name
+// that is not open closes the latest open element (damage that cuts a name short,
+// "<w>" for "<w:r>", leaves such pairs: `endName` then says what the end tag
+// called it). A start tag is looked for only up to the next ">", so the walk
+// stays linear whatever the bytes.
 struct Child {
     std::size_t begin;
     std::size_t end;
     std::string_view name;
+    std::string_view endName;
 };
 
 constexpr std::size_t kMaxOpen = 256;
@@ -123,8 +126,10 @@ std::vector<Child> ChildElements(std::string_view bytes, std::size_t from, std::
                 std::size_t k = open.size();
                 while (k > 0 && open[k - 1].first != name)
                     --k;
+                if (k == 0)
+                    k = open.size(); // closes the latest open element, whatever its name
                 if (k == 1)
-                    children.push_back({open[0].second, nextGt + 1, name});
+                    children.push_back({open[0].second, nextGt + 1, open[0].first, name});
                 if (k > 0)
                     open.resize(k - 1);
                 pos = nextGt + 1;
@@ -140,7 +145,7 @@ std::vector<Child> ChildElements(std::string_view bytes, std::size_t from, std::
         }
         if (tag->empty) {
             if (open.empty())
-                children.push_back({i, nextGt + 1, tag->name});
+                children.push_back({i, nextGt + 1, tag->name, tag->name});
         } else if (open.size() < kMaxOpen) {
             open.emplace_back(tag->name, i);
         }
@@ -170,12 +175,15 @@ constexpr int kMaxReselectDepth = 8;
 
 } // namespace
 
-std::vector<Copy> SelectCopies(std::string_view doc, const std::vector<DocMarker>& markers,
-                               std::size_t first, std::size_t last, bool ownEnds,
-                               bool ownEndOfFirst) {
+CopySelector::CopySelector(std::string_view doc, const std::vector<DocMarker>& markers)
+    : m_doc(doc), m_markers(markers), m_paragraphEnds(ParagraphEnds(doc)) {}
+
+std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool ownEnds,
+                                       bool ownEndOfFirst) const {
+    const std::string_view doc = m_doc;
+    const std::vector<DocMarker>& markers = m_markers;
+    const std::vector<std::pair<std::size_t, std::size_t>>& paragraphEnds = m_paragraphEnds;
     std::vector<Copy> copies;
-    const std::vector<std::pair<std::size_t, std::size_t>> paragraphEnds =
-        ownEnds ? ParagraphEnds(doc) : std::vector<std::pair<std::size_t, std::size_t>>();
     // The first marker after `i` whose tag begins at or after `end`.
     const auto after = [&](std::size_t i, std::size_t end) {
         std::size_t j = i + 1;
@@ -286,8 +294,16 @@ std::optional<BodyChecker::Pruned> BodyChecker::PruneElement(std::string_view el
         out.bytes = "<" + std::string(name) + ">";
     std::string_view last;
     for (const Child& child : ChildElements(element, contentBegin, contentEnd)) {
-        std::optional<Pruned> part =
-            PruneElement(element.substr(child.begin, child.end - child.begin), depth + 1);
+        const std::string_view bytes = element.substr(child.begin, child.end - child.begin);
+        std::optional<Pruned> part;
+        if (child.name == child.endName) {
+            part = PruneElement(bytes, depth + 1);
+        } else {
+            // Named as its end tag names it.
+            const std::string renamed =
+                "<" + std::string(child.endName) + std::string(bytes.substr(1 + child.name.size()));
+            part = PruneElement(renamed, depth + 1);
+        }
         if (!part)
             continue;
         out.bytes += part->bytes;
@@ -307,7 +323,7 @@ std::optional<BodyChecker::Pruned> BodyChecker::PruneElement(std::string_view el
 
 namespace {
 
-void AddPieces(BodyChecker& checker, std::string_view doc, const std::vector<DocMarker>& markers,
+void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
                const std::vector<Copy>& copies, int depth, std::vector<std::string>& out) {
     std::vector<std::string> pieces;
     pieces.reserve(copies.size());
@@ -333,9 +349,9 @@ void AddPieces(BodyChecker& checker, std::string_view doc, const std::vector<Doc
                    depth < kMaxReselectDepth) {
             // What lies inside stands on its own: the paragraphs of a text box, or
             // the paragraphs that a damaged end tag made part of this one.
-            AddPieces(checker, doc, markers,
-                      SelectCopies(doc, markers, copy.firstMarker, copy.nextMarker,
-                                   depth + 1 < kMaxReselectDepth, false),
+            AddPieces(checker, selector, doc,
+                      selector.Select(copy.firstMarker, copy.nextMarker,
+                                      depth + 1 < kMaxReselectDepth, false),
                       depth + 1, out);
         } else if (std::optional<std::string> part = checker.Prune(pieces[i])) {
             out.push_back(std::move(*part));
@@ -353,7 +369,8 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
     // every byte of the document to be looked at several times.
     BodyChecker checker(head, 16 * doc.size() + (64u << 20));
     std::vector<std::string> out;
-    AddPieces(checker, doc, markers, SelectCopies(doc, markers), 0, out);
+    const CopySelector selector(doc, markers);
+    AddPieces(checker, selector, doc, selector.Select(), 0, out);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace docxml {
@@ -26,22 +27,33 @@ struct Copy {
     bool ownEnd = false; // a paragraph copied to its own end, counting those nested in it
 };
 
-// The copies of the top-level paragraphs and tables that the markers [first, last)
-// give, in document order:
-// - A paragraph runs from its start tag to its own "</w:p>", counting the paragraphs
-//   nested in it, so a paragraph that holds a text box arrives whole, and the markers
-//   inside it are passed over. Without `ownEnds` (and for the marker `first` without
-//   `ownEndOfFirst`), and for a paragraph whose end is not in the bytes, only a
-//   "ParaStart" directly followed by a "ParaEnd" is copied, up to that end, when the
-//   tags between them nest (so a self-closing paragraph directly followed by a
-//   "ParaEnd" is copied through that end).
-// - A table runs from its "<w:tbl>" to its own "</w:tbl>", counting the tables nested
-//   in it; the markers inside are passed over. A table whose end is not in the
-//   bytes (a cut document) is left out with everything after it.
-std::vector<Copy> SelectCopies(std::string_view doc, const std::vector<DocMarker>& markers,
-                               std::size_t first = 0,
-                               std::size_t last = std::numeric_limits<std::size_t>::max(),
-                               bool ownEnds = true, bool ownEndOfFirst = true);
+// Chooses the copies of the top-level paragraphs and tables that the markers give.
+class CopySelector {
+public:
+    // Finds where every paragraph ends, once, for all the choices made.
+    CopySelector(std::string_view doc, const std::vector<DocMarker>& markers);
+
+    // The copies that the markers [first, last) give, in document order:
+    // - A paragraph runs from its start tag to its own "</w:p>", counting the
+    //   paragraphs nested in it, so a paragraph that holds a text box arrives whole,
+    //   and the markers inside it are passed over. Without `ownEnds` (and for the
+    //   marker `first` without `ownEndOfFirst`), and for a paragraph whose end is not
+    //   in the bytes, only a "ParaStart" directly followed by a "ParaEnd" is copied,
+    //   up to that end, when the tags between them nest (so a self-closing paragraph
+    //   directly followed by a "ParaEnd" is copied through that end).
+    // - A table runs from its "<w:tbl>" to its own "</w:tbl>", counting the tables
+    //   nested in it; the markers inside are passed over. A table whose end is not
+    //   in the bytes (a cut document) is left out with everything after it.
+    std::vector<Copy> Select(std::size_t first = 0,
+                             std::size_t last = std::numeric_limits<std::size_t>::max(),
+                             bool ownEnds = true, bool ownEndOfFirst = true) const;
+
+private:
+    std::string_view m_doc;
+    const std::vector<DocMarker>& m_markers;
+    // (position of a paragraph's start tag, position of its own "</w:p>"), in order.
+    std::vector<std::pair<std::size_t, std::size_t>> m_paragraphEnds;
+};
 
 // Checks pieces of body content in the rebuilt document: a piece may stand when the
 // document made of `head`, "<w:body>", the piece and "</w:body></w:document>" is
