@@ -131,11 +131,12 @@ std::vector<std::string> Body(std::string_view head, std::string_view doc,
                               const docxml::DefinedRelationships& defined) {
     std::vector<std::string> pieces = docxml::BodyPieces(head, doc, markers);
     const docxml::ReferencePrefixes prefixes = docxml::FindReferencePrefixes(head);
-    std::size_t size = 0;
-    for (std::string& piece : pieces) {
+    for (std::string& piece : pieces)
         piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
+    docxml::BalanceFields(pieces);
+    std::size_t size = 0;
+    for (const std::string& piece : pieces)
         size += piece.size();
-    }
     // Taking references out keeps a piece well-formed; this only confirms it.
     docxml::BodyChecker checker(head, 2 * size + (64u << 20));
     const std::vector<bool> ok = checker.Check(pieces);

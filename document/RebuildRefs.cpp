@@ -213,4 +213,60 @@ std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelati
     return out;
 }
 
+void BalanceFields(std::vector<std::string>& pieces) {
+    struct Mark {
+        std::size_t piece;
+        Cut cut;
+    };
+    std::vector<std::vector<Mark>> open; // the open fields: begin, then separate
+    std::vector<Mark> cuts;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const std::string_view piece = pieces[p];
+        std::size_t pos = 0;
+        while (const std::optional<Tag> tag = NextTag(piece, pos)) {
+            if (tag->kind == Tag::Kind::End || tag->name != "w:fldChar")
+                continue;
+            const std::size_t end =
+                tag->kind == Tag::Kind::Empty ? tag->end : ElementEnd(piece, tag->begin);
+            if (end == std::string_view::npos)
+                continue;
+            const Mark mark{p, {tag->begin, end}};
+            std::string_view type;
+            if (const std::optional<StartTag> start = ReadStartTag(piece, tag->begin))
+                for (const Attribute& a : start->attributes)
+                    if (LocalNameOf(a.name) == "fldCharType")
+                        type = a.value;
+            if (type == "begin") {
+                open.push_back({mark});
+            } else if (open.empty()) {
+                cuts.push_back(mark); // a separator or end of no field
+            } else if (type == "separate") {
+                open.back().push_back(mark);
+            } else if (type == "end") {
+                open.pop_back();
+            }
+            pos = end;
+        }
+    }
+    for (const std::vector<Mark>& field : open)
+        cuts.insert(cuts.end(), field.begin(), field.end());
+    if (cuts.empty())
+        return;
+    std::sort(cuts.begin(), cuts.end(), [](const Mark& a, const Mark& b) {
+        return a.piece != b.piece ? a.piece < b.piece : a.cut.begin < b.cut.begin;
+    });
+    for (std::size_t i = 0; i < cuts.size();) {
+        const std::size_t p = cuts[i].piece;
+        const std::string_view piece = pieces[p];
+        std::string out;
+        std::size_t at = 0;
+        for (; i < cuts.size() && cuts[i].piece == p; ++i) {
+            out.append(piece.substr(at, cuts[i].cut.begin - at));
+            at = cuts[i].cut.end;
+        }
+        out.append(piece.substr(at));
+        pieces[p] = std::move(out);
+    }
+}
+
 } // namespace docxml

@@ -39,4 +39,11 @@ struct DefinedRelationships {
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes);
 
+// Takes the field characters (w:fldChar) of the complex fields that the pieces of a
+// body, in their order, leave open or close without opening out of the pieces: a
+// word processor takes everything after a field that never ends for that field's
+// code, so a lost end would hide the rest of the document. The field's result
+// stays as plain text. The pieces must be well-formed; they stay so.
+void BalanceFields(std::vector<std::string>& pieces);
+
 } // namespace docxml

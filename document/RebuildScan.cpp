@@ -6,6 +6,7 @@
 #include "document/RebuildScan.h"
 
 #include "document/TagScan.h"
+#include "document/XmlCheck.h"
 #include "document/XmlTags.h"
 
 #include <cstring>
@@ -141,15 +142,7 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
     else
         source.assign(std::begin(kCommonDeclarations), std::end(kCommonDeclarations));
 
-    std::string added;
-    const auto add = [&](const Attribute& a) {
-        added += ' ';
-        added += a.name;
-        added += '=';
-        added += a.quote;
-        added += a.value;
-        added += a.quote;
-    };
+    std::vector<Attribute> additions;
     for (const Attribute& a : source) {
         const auto prefix = DeclaredPrefix(a.name);
         if (!prefix || !SafeValue(a.value) || Find(declared, *prefix))
@@ -157,7 +150,7 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
         if (!prefix->empty() && (!SafePrefix(*prefix) || a.value.empty()))
             continue;
         declared.push_back({std::string(*prefix), std::string(a.value)});
-        add(a);
+        additions.push_back(a);
     }
     for (const Attribute& a : source) {
         if (!IsIgnorable(a.name) || !SafeValue(a.value))
@@ -171,15 +164,56 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
         if (present)
             continue;
         ignorableUris.push_back(d->uri);
-        add(a);
+        additions.push_back(a);
     }
 
-    std::string result;
-    result.reserve(head.size() + added.size());
-    result.append(head.substr(0, headTag->close));
-    result.append(added);
-    result.append(head.substr(headTag->close));
-    return result;
+    const auto withAdded = [&](const std::vector<const Attribute*>& list) {
+        std::string result;
+        result.reserve(head.size() + 64 * list.size());
+        result.append(head.substr(0, headTag->close));
+        for (const Attribute* a : list) {
+            result += ' ';
+            result += a->name;
+            result += '=';
+            result += a->quote;
+            result += a->value;
+            result += a->quote;
+        }
+        result.append(head.substr(headTag->close));
+        return result;
+    };
+    constexpr std::string_view kEmptyBody = "<w:body/></w:document>";
+    std::vector<const Attribute*> kept;
+    for (const Attribute& a : additions)
+        kept.push_back(&a);
+    std::string result = withAdded(kept);
+    if (IsWellFormedXml(result + std::string(kEmptyBody)))
+        return result;
+    // A declaration that the check refuses (a namespace name that is no URI, say)
+    // would leave no copy standing: each is tried in turn, and an Ignorable
+    // attribute goes when it names a prefix whose declaration went.
+    kept.clear();
+    std::vector<std::string_view> refused;
+    for (const Attribute& a : additions) {
+        if (IsIgnorable(a.name)) {
+            bool names = false;
+            for (std::string_view prefix : refused)
+                for (std::size_t at = a.value.find(prefix); !names && at != std::string_view::npos;
+                     at = a.value.find(prefix, at + 1))
+                    names = (at == 0 || IsXmlSpace(a.value[at - 1])) &&
+                            (at + prefix.size() == a.value.size() ||
+                             IsXmlSpace(a.value[at + prefix.size()]));
+            if (names)
+                continue;
+        }
+        kept.push_back(&a);
+        if (!IsWellFormedXml(withAdded(kept) + std::string(kEmptyBody))) {
+            kept.pop_back();
+            if (const auto prefix = DeclaredPrefix(a.name))
+                refused.push_back(*prefix);
+        }
+    }
+    return withAdded(kept);
 }
 
 std::size_t MatchingTableEnd(std::string_view doc, std::size_t start) {

@@ -14,8 +14,10 @@ namespace docxml {
 // lacks, and that tag's Ignorable attribute (markup compatibility) when the head
 // has none. When the salvaged start tag cannot be found or read, the prefixes that
 // WordprocessingML producers commonly use are declared instead. The head's own
-// declarations stay first and in their order; a head without a readable
-// w:document start tag comes back unchanged.
+// declarations stay first and in their order; a declaration that would make the
+// head refused by the well-formedness check is left out (with an Ignorable
+// attribute that names its prefix); a head without a readable w:document start tag
+// comes back unchanged.
 std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view salvaged);
 
 // The position of the "</w:tbl>" that closes the table whose "<w:tbl>" begins at

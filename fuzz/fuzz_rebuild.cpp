@@ -1,10 +1,14 @@
 // libFuzzer target: the Advanced Mode stages on arbitrary bytes as the salvaged
 // document: scan, table trim, package rebuild into a small skeleton folder, zipping.
-// With QDR_FUZZ_WRITE_SEEDS set, writes a seed corpus made here into that folder
-// and exits.
+// The same bytes are also salvaged as the document's relationships, the package
+// relationships and the content types, so that the rebuild reads them whenever
+// they happen to be well-formed. The rebuilt document must be well-formed and the
+// package must be written whole. With QDR_FUZZ_WRITE_SEEDS set, writes a seed
+// corpus made here into that folder and exits.
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "document/XmlCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +41,20 @@ const char* const kSeeds[] = {
     ("<w:document xmlns:a='x' a:Ignorable=\"a\" xmlns=\"d\"><w:body>                  <w:tbl>"
      "<w:tr><w:tc><w:tbl><w:p><!-- </w:p> --><![CDATA[</w:tbl>]]></w:p>"),
     "<w:p w:rsidR=\"1\"/>                  <w:p><w:r a='>'></w:r></w:p></w:tbl><w:tbl>",
+    // Damage inside copies: bytes that are not XML, a name cut short, a lost end tag.
+    "<w:document xmlns:w=\"urn:w\"><w:body><w:tbl><w:tr><w:tc><w:p w:rsidR=\"1\"><w:r><w:t>a"
+    "\x01</w:t></w:r></w:p></w:tc><w:tc><w:p w:rsidR=\"2\"><w><w:t>b</w:t></w:r></w:p></w:tc>"
+    "</w:tr></w:tbl><w:p w:rsidR=\"3\"><w:r><w:t>open<w:p w:rsidR=\"4\"><w:r><w:t>c</w:t>"
+    "</w:r></w:p></w:p></w:body></w:document>",
+    // References: the bytes are also the relationships parts.
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+    "relationships\"><Relationship Id=\"rId1\" Type=\"x/header\" Target=\"header1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"x/officeDocument\" Target=\"../a/../../b\"/>"
+    "<Relationship Id=\"rId2\" Type=\"x/image\" Target=\"media/a%20b.png\"/></Relationships>"
+    "<w:p w:rsidR=\"1\"><w:r><w:drawing><a:blip r:embed=\"rId2\"/></w:drawing>"
+    "<w:dataBinding w:xpath=\"/0=':a[1]\"/></w:r></w:p>",
+    "<Types xmlns=\"urn:t\"><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
+    "PartName=\"/word/none.xml\" ContentType=\"x\"/></Types>",
 };
 
 void Write(const fs::path& path, std::string_view bytes) {
@@ -72,8 +90,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path salvaged = g_folder / "salvaged";
     const fs::path skeleton = g_folder / "skeleton";
-    Write(salvaged / "word/document.xml",
-          std::string_view(reinterpret_cast<const char*>(data), size));
+    std::error_code ec;
+    fs::remove_all(salvaged, ec);
+    fs::remove_all(skeleton, ec);
+    fs::create_directories(salvaged / "word/_rels");
+    fs::create_directories(salvaged / "_rels");
+    fs::create_directories(skeleton / "word");
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const char* part : {"word/document.xml", "word/_rels/document.xml.rels", "_rels/.rels",
+                             "[Content_Types].xml", "word/header1.xml"})
+        Write(salvaged / part, bytes);
     Write(skeleton / "word/document.xml", std::string(kSkeletonHead) + std::string(kSkeletonBody));
 
     DocXml doc;
@@ -83,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.RemoveTableInnerMarkers();
     if (!doc.RebuildPackage(salvaged, skeleton) || !doc.m_markers.empty())
         std::abort();
-    // The head keeps its start, the body is closed, and no copy is longer than the input.
+    // The head keeps its start, the body is closed, and the document is well-formed.
     const std::string rebuilt = Read(skeleton / "word/document.xml");
     const std::string_view head = kSkeletonHead.substr(0, kSkeletonHead.size() - 1);
     if (rebuilt.compare(0, head.size(), head) != 0 || rebuilt.size() < kBodyEnd.size() ||
-        rebuilt.compare(rebuilt.size() - kBodyEnd.size(), kBodyEnd.size(), kBodyEnd) != 0)
+        rebuilt.compare(rebuilt.size() - kBodyEnd.size(), kBodyEnd.size(), kBodyEnd) != 0 ||
+        !docxml::IsWellFormedXml(rebuilt))
         std::abort();
     if (DocXml::ZipFolder(g_folder / "out.dotx", skeleton) != 1)
         std::abort();

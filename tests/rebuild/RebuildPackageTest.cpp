@@ -232,6 +232,9 @@ std::vector<HeadCase> HeadCases() {
          " xmlns:d=\"urn:d\""},
         {"DefaultNamespaceTakenOver", "<w:document xmlns=\"urn:default\"/>",
          " xmlns=\"urn:default\""},
+        {"NamespaceNameThatIsNoUriLeftOutWithItsIgnorable",
+         "<w:document xmlns:w14=\"urn:  w14\" xmlns:d=\"urn:d\" ve:Ignorable=\"w14\">",
+         " xmlns:d=\"urn:d\""},
     };
 }
 

@@ -180,3 +180,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+std::string Run(const std::string& inner) {
+    return "<w:r>" + inner + "</w:r>";
+}
+const std::string kBegin = Run("<w:fldChar w:fldCharType=\"begin\"/>");
+const std::string kCode = Run("<w:instrText> TOC </w:instrText>");
+const std::string kSeparate = Run("<w:fldChar w:fldCharType=\"separate\"></w:fldChar>");
+const std::string kEnd = Run("<w:fldChar w:fldCharType=\"end\"/>");
+const std::string kText = Run("<w:t>Result</w:t>");
+
+TEST(BalanceFields, FieldsThatNeverEndOrNeverBeganLoseTheirFieldCharacters) {
+    std::vector<std::string> pieces = {
+        // Closed across two paragraphs, one nested in it: all stays.
+        "<w:p>" + kBegin + kCode + kSeparate + kBegin + kCode + kSeparate + kText + kEnd + "</w:p>",
+        "<w:p>" + kText + kEnd + "</w:p>",
+        // An end whose begin was lost, then a field that never ends.
+        "<w:p>" + kText + kEnd + kBegin + kCode + kSeparate + kText + "</w:p>",
+        "<w:p>" + kText + "</w:p>"};
+    const std::vector<std::string> sound(pieces.begin(), pieces.begin() + 2);
+    docxml::BalanceFields(pieces);
+    EXPECT_EQ(pieces[0], sound[0]);
+    EXPECT_EQ(pieces[1], sound[1]);
+    EXPECT_EQ(pieces[2], "<w:p>" + kText + "<w:r></w:r><w:r></w:r>" + kCode + "<w:r></w:r>" +
+                             kText + "</w:p>");
+    EXPECT_EQ(pieces[3], "<w:p>" + kText + "</w:p>");
+}
+
+} // namespace
