@@ -247,7 +247,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowFinished();
         page->ShowProgress(false);
         // The work folder stays: the browser shows a page from it.
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0;
     }
 
@@ -278,7 +278,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
             page->WaitForLoad();
             app.DeleteTempFolder();
             page->SetStatusText(kAbortedText);
-            app.m_bProcessRunning = 0;
+            page->EndRun(app.m_bProcessRunning);
             return 0;
         }
         DocXml& doc = *page->m_pDocXml;
@@ -309,7 +309,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowProgress(false);
     page->WaitForLoad(); // the waiting page, when the input's folder was missing
     app.DeleteTempFolder();
-    app.m_bProcessRunning = 0;
+    page->EndRun(app.m_bProcessRunning);
     return 1;
 }
 
@@ -341,7 +341,7 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowFinished();
         page->AppendLog(QString::fromLatin1(kLogNoData));
         app.DeleteTempFolder();
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0; // the progress bar stays shown
     }
 
@@ -372,7 +372,7 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowProgress(false);
         page->SetStatusText(kAbortedText);
         app.DeleteTempFolder();
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0;
     }
     DocXml& doc = *page->m_pDocXml;
@@ -396,6 +396,6 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
     page->ShowFinished();
     app.DeleteTempFolder();
-    app.m_bProcessRunning = 0;
+    page->EndRun(app.m_bProcessRunning);
     return 1;
 }

@@ -5,6 +5,9 @@
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 std::string withSlash(std::string folder) {
@@ -41,6 +44,10 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     skeletonFolder = work + "Sample Dotx";
     platform::createFolder(skeletonFolder);
     skeletonFolder = withSlash(skeletonFolder);
+    // What an earlier file left there (the work folder stays after a file
+    // whose document could not be opened) must not pass for this file's.
+    app.DeleteFolderContents(inputFolder);
+    app.DeleteFolderContents(skeletonFolder);
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
@@ -68,15 +75,15 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     return Start::Opened;
 }
 
-bool SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
+StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return true;
+        return MissingFolderResult(inputFolder);
     case Start::CannotOpen:
         SetStatusText(kAbortedText);
-        return false;
+        return DocumentNotOpened(inputFile, inputFolder);
     case Start::Opened:
         break;
     }
@@ -92,22 +99,24 @@ bool SaveSteps::SaveStandard(const std::string& inputFile, const std::string& ou
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     doc.WriteHtml(outputFolder + "output.html");
+    // The engine says when the page could not be written whole.
+    const bool written = !doc.Failed();
     doc.Clear();
     if (doc.m_file.isOpen())
         doc.m_file.close();
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return true;
+    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
 }
 
-bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
+StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return true;
+        return MissingFolderResult(inputFolder);
     case Start::CannotOpen:
-        return false; // the status line stays as it was
+        return DocumentNotOpened(inputFile, inputFolder); // the status line stays as it was
     case Start::Opened:
         break;
     }
@@ -122,11 +131,22 @@ bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& ou
     if (doc.m_file.isOpen())
         doc.m_file.close();
     SetStatusText(kWritingText);
-    const int zipped =
-        DocXml::ZipFolder(outputFolder + GetApp().GetFileName(inputFile), skeletonFolder);
+    const std::string package = outputFolder + GetApp().GetFileName(inputFile);
+    const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return zipped != 0;
+    // The packing says when the package was not written whole; a package
+    // that is not there at all was not written either.
+    std::error_code ec;
+    const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
+    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
+}
+
+// The input's subfolder of the work folder could not be made (or there is no
+// work folder): nothing was salvaged and nothing written.
+StepResult SaveSteps::MissingFolderResult(const std::string& inputFolder) {
+    return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
+                                                  : CannotWriteTo(inputFolder));
 }

@@ -661,9 +661,11 @@ TEST_F(FileListPageTest, NextOpensTheSavePageWhichReadsTheList) {
     QTest::mouseClick(save->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_SAVE")),
                       Qt::LeftButton);
     ASSERT_TRUE(qttest::waitUntil([&] { return !save->IsWorkerAlive(); }, 60000));
-    EXPECT_EQ(
-        boxes.texts().back(),
-        QStringLiteral("Recovery for selected Dotx file(s) has been completed successfully."));
+    // Neither input holds a ZIP entry: the run says so for each.
+    EXPECT_EQ(boxes.texts().back(), QStringLiteral("0 of 2 Dotx file(s) have been recovered.\n\n"
+                                                   "These file(s) could not be recovered:\n") +
+                                        inputs[0] + QStringLiteral(": not a ZIP package\n") +
+                                        inputs[1] + QStringLiteral(": not a ZIP package"));
     std::vector<std::string> made;
     for (const auto& entry : fs::directory_iterator(dest))
         made.push_back(entry.path().filename().string().substr(0, 8));
