@@ -1,6 +1,7 @@
 #include "pages/SaveFilesDlg.h"
 
 #include "app/App.h"
+#include "pages/AbortedPage.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -313,9 +314,7 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     page->UiCall([page] { page->m_staticProcessing->hide(); });
     page->EndRun(app.m_bProcessRunning);
     // A Stop before the document was salvaged is no failure: no reason to give.
-    page->MessageBox(result.failed()
-                         ? QString::fromLatin1(kAbortedBecause).arg(fromPath(result.reason))
-                         : QString::fromLatin1(kAbortedText));
+    page->MessageBox(AbortedMessage(result));
     return 0;
 }
 

@@ -36,8 +36,6 @@ inline constexpr char kSingleFileDone[] =
 inline constexpr char kFileListDone[] =
     "Recovery for selected Dotx file(s) has been completed successfully.";
 inline constexpr char kStatusTemplateText[] = "Please wait while process is running....";
-// A single file whose result could not be written: the message, with the reason.
-inline constexpr char kAbortedBecause[] = "Repairing process aborted: %1.";
 // A batch in which files failed: the status line, the message's first line
 // (both with the recovered and the taken count), the heading of its list of
 // failed files (one "<path>: <reason>" line each), and the line that stands

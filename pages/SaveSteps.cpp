@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 // Frees the page's engine on every way out of a step, an exception included.
 struct EngineRelease {
     std::unique_ptr<DocXml>& engine;
@@ -36,18 +30,9 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     // missing-folder case (nothing is made relative to the current folder).
     if (work.empty())
         return Start::MissingFolder;
-    const std::string name = app.GetFileName(inputFile);
-
-    inputFolder = work + name;
-    platform::createFolder(inputFolder);
-    inputFolder = withSlash(inputFolder);
-    skeletonFolder = work + "Sample Dotx";
-    platform::createFolder(skeletonFolder);
-    skeletonFolder = withSlash(skeletonFolder);
-    // What an earlier file left there (the work folder stays after a file
-    // whose document could not be opened) must not pass for this file's.
-    app.DeleteFolderContents(inputFolder);
-    app.DeleteFolderContents(skeletonFolder);
+    const SalvageFolders folders = MakeSalvageFolders(work, inputFile);
+    inputFolder = folders.input;
+    skeletonFolder = folders.skeleton;
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
@@ -80,7 +65,7 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return MissingFolderResult(inputFolder);
+        return InputFolderMissing(inputFolder);
     case Start::CannotOpen:
         SetStatusText(kAbortedText);
         return DocumentNotOpened(inputFile, inputFolder);
@@ -114,7 +99,7 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return MissingFolderResult(inputFolder);
+        return InputFolderMissing(inputFolder);
     case Start::CannotOpen:
         return DocumentNotOpened(inputFile, inputFolder); // the status line stays as it was
     case Start::Opened:
@@ -142,11 +127,4 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     std::error_code ec;
     const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
     return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
-}
-
-// The input's subfolder of the work folder could not be made (or there is no
-// work folder): nothing was salvaged and nothing written.
-StepResult SaveSteps::MissingFolderResult(const std::string& inputFolder) {
-    return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
-                                                  : CannotWriteTo(inputFolder));
 }

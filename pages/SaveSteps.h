@@ -37,6 +37,8 @@ inline constexpr char kWritingText[] = "Writing data ....(5/6)";
 inline constexpr char kVerifyingText[] = "Verifying data ....(6/6)";
 inline constexpr char kCreatingOutputText[] = "Creating output file..";
 inline constexpr char kAbortedText[] = "Repairing process aborted.";
+// The same with the reason of a failure (%1).
+inline constexpr char kAbortedBecause[] = "Repairing process aborted: %1.";
 
 class SaveSteps {
 public:
@@ -78,5 +80,4 @@ private:
     // work folder).
     Start CommonStart(const std::string& inputFile, const std::string& outputFolder,
                       std::string& inputFolder, std::string& skeletonFolder);
-    static StepResult MissingFolderResult(const std::string& inputFolder);
 };

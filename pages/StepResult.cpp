@@ -13,6 +13,11 @@ std::string CannotWriteTo(const std::string& folder) {
     return "could not write to \"" + shown + "\"";
 }
 
+StepResult InputFolderMissing(const std::string& inputFolder) {
+    return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
+                                                  : CannotWriteTo(inputFolder));
+}
+
 StepResult DocumentNotOpened(const std::string& inputFile, const std::string& inputFolder) {
     if (GetApp().m_bProcessRunning == 0)
         return StepResult::Stopped();

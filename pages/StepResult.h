@@ -36,6 +36,11 @@ struct StepResult {
 // then the folder in double quotes and without its trailing "/".
 std::string CannotWriteTo(const std::string& folder);
 
+// The input's subfolder of the work folder (ending with "/") could not be
+// made, or there is no work folder at all (`inputFolder` empty): nothing was
+// salvaged and nothing written.
+StepResult InputFolderMissing(const std::string& inputFolder);
+
 // Why the salvaged document could not be opened from `inputFolder` (the
 // input's subfolder of the work folder, ending with "/"), judged from what the
 // salvage left there. Stopped when Stop came first (the application's running
