@@ -369,6 +369,39 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced")));
 }
 
+// The log's rows and the thumbnails are chosen with the mouse (click,
+// Ctrl+click, Shift+click); pressing on them never moves the page.
+TEST_F(PreviewPageTest, TheLogAndTheThumbnailsTakeTheMouse) {
+    run(RECOVERY_MODE_ADVANCED);
+    const QPoint place = page->pos();
+    auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+    // Near the row's left end: its one column is wider than the list.
+    const auto logRow = [log](int row) {
+        return QPoint(20, log->visualItemRect(log->topLevelItem(row)).center().y());
+    };
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, logRow(1));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ControlModifier, logRow(3));
+    EXPECT_EQ(log->selectedItems().size(), 2);
+    EXPECT_TRUE(log->topLevelItem(1)->isSelected() && log->topLevelItem(3)->isSelected());
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ShiftModifier, logRow(5));
+    // The range from the last clicked row joins what was chosen before.
+    QStringList chosen;
+    for (int row = log->nextSelected(); row >= 0; row = log->nextSelected(row))
+        chosen << QString::number(row);
+    EXPECT_EQ(chosen, QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"),
+                                   QStringLiteral("5")}));
+
+    platform::ThumbnailList* list = thumbnails();
+    const auto item = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, item(2));
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_FALSE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_EQ(page->pos(), place);
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-selection")));
+}
+
 TEST_F(PreviewPageTest, AdvancedWithoutImagesWritesNoImageLineAndKeepsTheBar) {
     GetApp().m_strInputFile = writePackage(inputs, "Plain.dotx", "plain text", {});
     run(RECOVERY_MODE_ADVANCED);
