@@ -7,6 +7,10 @@
 
 namespace testutil {
 
+// Sets or clears the immutable attribute of a file or folder; false when the
+// file system or the process's rights do not allow it.
+bool setImmutable(const std::filesystem::path& path, bool on);
+
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(std::filesystem::path folder);
