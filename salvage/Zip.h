@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,9 +36,10 @@ public:
     // The offsets recorded by the last Extract call, in the order found: the
     // accepted local headers, and last the first central-directory header.
     const std::vector<std::uint64_t>& offsets() const { return m_offsets; }
-    // The offsets the extraction of the last call walked: the recorded ones and
-    // those it found by searching again what the scan jumped over, or the
-    // archive after a central directory inside an entry's data.
+    // The offsets the extraction of the last call walked, in order, and those
+    // it left when it ended: the recorded ones, with those it found by
+    // searching again what the scan jumped over, or the archive after a
+    // central directory inside an entry's data.
     const std::vector<std::uint64_t>& walked() const { return m_walk; }
 
     // Receives the progress messages; null: nothing is sent. Set by the caller.
@@ -63,8 +65,12 @@ private:
     std::uint64_t ExtractEntry(std::uint64_t offset, std::optional<std::uint64_t> nextOffset,
                                const Bounds& bounds, const std::filesystem::path& outputFolder,
                                unsigned char* buffer);
-    Bounds FindBounds(const std::vector<std::uint64_t>& walk, std::size_t index,
-                      const std::vector<std::uint64_t>& jumped, std::uint64_t length);
+    struct Pending {
+        std::uint64_t offset; // a recorded or found signature
+        std::uint64_t resume; // where the scan's search went on after it
+    };
+    Bounds FindBounds(std::uint64_t offset, const std::vector<std::uint64_t>& jumped,
+                      const std::deque<Pending>& ahead, std::uint64_t length);
     bool LooksLikeHeader(std::uint64_t offset);
     bool IsCentralHeader(std::uint64_t offset);
     bool ReadDescriptor(std::uint64_t nextOffset, bool zip64, std::uint32_t& crc,

@@ -18,93 +18,101 @@
 #include "salvage/ZipBounds.h"
 #include "salvage/ZipFormat.h"
 
+#include <deque>
 #include <optional>
 
 using namespace salvage;
 
-// Walks the recorded offsets in order, reporting (i / n) x 1000 before offset
-// i. Offsets found by searching again join the walk (m_walk, not m_offsets) after the
-// one whose search found them, and n counts them from then on. The running flag
-// is read between entries only: an entry is always finished.
+// Walks the recorded offsets in order, reporting (i / n) x 1000 before the i-th
+// offset walked. Offsets found by searching again join the walk right after
+// the one whose search found them (they all lie before the next one), and n
+// counts them from then on. The running flag is read between entries only: an
+// entry is always finished.
 void Zip::ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_t length,
                          unsigned char* buffer) {
     SendMessage(WM_PROGRESS_SETPOS, 0, 0);
-    std::vector<std::uint64_t>& walk = m_walk;
-    walk = m_offsets;
-    std::vector<std::uint64_t> resume = std::move(m_resume);
+    // What is left to walk, in order, with where the scan's search went on
+    // after each offset; m_walk receives every offset walked.
+    std::deque<Pending> ahead;
+    for (std::size_t i = 0; i < m_offsets.size(); ++i)
+        ahead.push_back({m_offsets[i], m_resume[i]});
+    m_resume.clear();
     // The data the last entry with a proof showed to be its own; offsets in
     // (provenStart, provenEnd) are signatures inside it.
     std::uint64_t provenStart = 0;
     std::uint64_t provenEnd = 0;
     auto inside = [&](std::uint64_t at) { return at > provenStart && at < provenEnd; };
-    // Adds offsets found by a search after offset i, in their order.
-    auto insertAfter = [&](std::size_t i, const std::vector<std::uint64_t>& found) {
-        std::size_t at = i + 1;
-        for (const std::uint64_t offset : found) {
-            if (inside(offset))
-                continue;
-            walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(at), offset);
-            resume.insert(resume.begin() + static_cast<std::ptrdiff_t>(at), offset + 4);
-            ++at;
+    auto prove = [&](std::uint64_t start, std::uint64_t end) {
+        if (end > start) {
+            provenStart = start;
+            provenEnd = end;
         }
     };
+    // Puts offsets found by a search at the front of what is left, in order.
+    auto walkNext = [&](const std::vector<std::uint64_t>& found) {
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if (!inside(*it))
+                ahead.push_front({*it, *it + 4});
+    };
+    auto finish = [&] {
+        for (const Pending& p : ahead)
+            m_walk.push_back(p.offset);
+    };
 
-    for (std::size_t i = 0; i < walk.size(); ++i) {
+    while (!ahead.empty()) {
         if (!IsRunning())
-            return;
-        SendPosition(i, walk.size());
-        const std::uint64_t offset = walk[i];
+            return finish();
+        SendPosition(m_walk.size(), m_walk.size() + ahead.size());
+        const Pending current = ahead.front();
+        ahead.pop_front();
+        m_walk.push_back(current.offset);
+        const std::uint64_t offset = current.offset;
         if (IsCentralHeader(offset)) {
             if (!inside(offset))
-                return;
+                return finish();
             // The archive after the data that holds it has not been searched.
-            const std::uint64_t to = i + 1 < walk.size() ? walk[i + 1] : length;
-            insertAfter(i, FindSignatures(provenEnd, to, buffer));
+            const std::uint64_t to = ahead.empty() ? length : ahead.front().offset;
+            walkNext(FindSignatures(provenEnd, to, buffer));
             continue;
         }
         if (inside(offset) || !LooksLikeHeader(offset))
             continue;
 
         const std::optional<std::uint64_t> next =
-            i + 1 < walk.size() ? std::optional<std::uint64_t>(walk[i + 1]) : std::nullopt;
-        const Bounds bounds = FindBounds(walk, i, {}, length);
+            ahead.empty() ? std::nullopt : std::optional<std::uint64_t>(ahead.front().offset);
+        const Bounds bounds = FindBounds(offset, {}, ahead, length);
         std::uint64_t proof = ExtractEntry(offset, next, bounds, outputFolder, buffer);
 
         // What the scan jumped over after this header and the entry did not
         // prove to be its own is searched now. A header found there that the
         // unproven entry's data may have run into bounds it, and the entry is
         // extracted again within that bound.
-        const std::uint64_t searchedFrom = std::min(resume[i], length);
+        const std::uint64_t searchedFrom = std::min(current.resume, length);
         const std::uint64_t unproven = std::max(proof, offset + 4);
         if (unproven < searchedFrom) {
             const std::vector<std::uint64_t> jumped =
                 FindSignatures(unproven, searchedFrom, buffer);
             if (proof == 0 && !jumped.empty()) {
-                const Bounds closer = FindBounds(walk, i, jumped, length);
+                const Bounds closer = FindBounds(offset, jumped, ahead, length);
                 if (closer.nextHeader != bounds.nextHeader ||
                     closer.nextCentral != bounds.nextCentral)
                     proof = ExtractEntry(offset, next, closer, outputFolder, buffer);
             }
-            if (proof > offset) {
-                provenStart = offset;
-                provenEnd = proof;
-            }
-            insertAfter(i, jumped);
-        } else if (proof > offset) {
-            provenStart = offset;
-            provenEnd = proof;
+            prove(offset, proof);
+            walkNext(jumped);
+        } else {
+            prove(offset, proof);
         }
     }
 }
 
-// The bounds of the entry at walk[index]: the first plausible local
-// header after it and the first central-directory signature before that, among
-// the signatures the scan jumped over after it and the offsets recorded later.
-Zip::Bounds Zip::FindBounds(const std::vector<std::uint64_t>& walk, std::size_t index,
-                            const std::vector<std::uint64_t>& jumped, std::uint64_t length) {
+// The bounds of the entry at `offset`: the first plausible local header after
+// it and the first central-directory signature before that, among the
+// signatures the scan jumped over after it and the offsets still to walk.
+Zip::Bounds Zip::FindBounds(std::uint64_t offset, const std::vector<std::uint64_t>& jumped,
+                            const std::deque<Pending>& ahead, std::uint64_t length) {
     Bounds bounds;
     bounds.length = bounds.nextHeader = bounds.nextCentral = length;
-    const std::uint64_t offset = walk[index];
     auto consider = [&](std::uint64_t at) {
         if (at <= offset)
             return false;
@@ -120,8 +128,8 @@ Zip::Bounds Zip::FindBounds(const std::vector<std::uint64_t>& walk, std::size_t 
     for (const std::uint64_t at : jumped)
         if (consider(at))
             return bounds;
-    for (std::size_t j = index + 1; j < walk.size(); ++j)
-        if (consider(walk[j]))
+    for (const Pending& p : ahead)
+        if (consider(p.offset))
             return bounds;
     return bounds;
 }
