@@ -248,7 +248,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
 
     if (inputFolder.empty() || !platform::exists(inputFolder))
         return page->EndStandardAborted(input, InputFolderMissing(inputFolder));
-    {
+    { // what the salvage found in the input's subfolder
         app.m_arrImageFiles.clear();
         page->SetStatusText(kExtractingImagesText);
         if (app.FindImageFiles(inputFolder)) {
