@@ -73,6 +73,11 @@ std::vector<std::string> seeds() {
                                {"word/document.xml", text + text + text, Storage::Deflated, true}})
             .bytes;
     result.push_back(streamed.substr(0, streamed.size() * 4 / 5));
+    // A streamed entry whose data is a megabyte of bytes that never decode.
+    ziptest::LocalHeader undecodable;
+    undecodable.flags = 8;
+    undecodable.name = "word/document.xml";
+    result.push_back("B\x00\x00" + ziptest::localHeader(undecodable) + std::string(64, '\0'));
     // Stretched: the package's second half lands near the first block's end.
     result.push_back("B\x10\x00" + result[0]);
     result.push_back("B\xF0\x0F" + result[1]);

@@ -105,8 +105,9 @@ std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
 // `produced` the output counted for the end test, `written` the decoder's total
 // output at the last write (kept across restarts). The entry ends at the stream
 // end, when produced reaches the uncompressed size (a known one) or taken the
-// compressed size, when no byte is left to read, when the decoder cannot be
-// started or runs out of memory, or when a write fails.
+// compressed size (or the bytes there are, when fewer), when no byte is left to
+// read, when the decoder cannot be started or runs out of memory, or when a
+// write fails.
 //
 // Bounds: input is never read at or past bounds.dataEnd(), and a decoder is
 // started again after a data error only before bounds.unprovenEnd(). The file
@@ -124,6 +125,10 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
     // An entry under 16 KB is fed whole, with output space of its compressed size.
     const std::size_t blockSize = wholeBlocks > 0 ? kInflateBlock : static_cast<std::size_t>(rest);
     const uInt outputSpace = static_cast<uInt>(blockSize);
+    // Reading ends at the compressed size, or at the bytes that are there when
+    // fewer are: a size that claims more than the archive holds would
+    // otherwise keep a damaged entry's decoder starting again byte by byte.
+    const std::uint64_t takenLimit = std::min(compressedSize, inputEnd - dataStart);
     const std::uint64_t limit = sizeKnown && uncompressedSize > 0
                                     ? uncompressedSize
                                     : saturatingProduct(inputEnd - dataStart, kMostPerInputByte);
@@ -196,8 +201,7 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                 }
             }
         }
-        if (wholeBlocks == 0 || (sizeKnown && produced >= uncompressedSize) ||
-            taken >= compressedSize)
+        if (wholeBlocks == 0 || (sizeKnown && produced >= uncompressedSize) || taken >= takenLimit)
             ended = true;
     }
     return proof;
