@@ -17,7 +17,9 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_bHasNul = false;
     m_nTextEnds = 0;
     m_bFailed = false;
-    if (!m_file.open(path, platform::File::Mode::Read))
+    // The document lies in the work folder as the salvage wrote it: a link
+    // standing in its place (a leftover, or planted) is not followed.
+    if (!m_file.open(path, platform::File::Mode::ReadNoFollow))
         return false;
     // Positions are int: a document of 2^31 bytes or more cannot be addressed.
     const std::uint64_t length = m_file.length();

@@ -38,7 +38,8 @@ public:
 
     // Opens the document for reading and reads its bytes into memory. True when the
     // document is open and read; false (and closed) when it cannot be opened or
-    // read, or when it holds 2^31 bytes or more. Opening again replaces the
+    // read, when a symbolic link stands in its place, or when it holds 2^31 bytes
+    // or more. Opening again replaces the
     // document and starts afresh (markers, items, formatting, counters).
     bool Open(const std::filesystem::path& path);
 

@@ -216,6 +216,34 @@ def zeroed_stretch(package, data):
     return bytes(damaged)
 
 
+def document_there(damaged):
+    """What a plain raw inflate of the main document's data in a damaged copy
+    gives back up to the end of its stream, its first error or the end of the
+    file: the document's bytes that are still there. Empty when its local
+    header is gone."""
+    name = DOCUMENT.encode()
+    at = damaged.find(b"PK\x03\x04")
+    while at >= 0:
+        if damaged[at + 30:at + 30 + len(name)] == name and at + 30 <= len(damaged):
+            name_length, extra_length = struct.unpack_from("<HH", damaged, at + 26)
+            if name_length == len(name):
+                break
+        at = damaged.find(b"PK\x03\x04", at + 1)
+    if at < 0:
+        return b""
+    start = at + 30 + name_length + extra_length
+    decoder = zlib.decompressobj(-15)
+    out = bytearray()
+    for chunk in range(start, len(damaged), 512):
+        try:
+            out += decoder.decompress(damaged[chunk:chunk + 512])
+        except zlib.error:
+            break
+        if decoder.eof:
+            break
+    return bytes(out)
+
+
 # Every kind by name, in the order the measuring scripts report them.
 KINDS = {
     "cut-35": _cut_at_share(0.35),

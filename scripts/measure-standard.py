@@ -9,8 +9,10 @@ For each package of the corpus whose main document has text, and for each
 kind of damage (scripts/damage.py), the damaged copy is recovered with
 `qdr-recover standard` (built with the release flavour) and the text of its
 "output.html" is compared with the text of the sound document
-(scripts/textshare.py). Prints, per kind, the number of files and the share
-of all their text that the pages hold. Needs the release build.
+(scripts/textshare.py). Prints, per kind, the number of files, the share of
+all their text that the pages hold, and the share that is still there: what a
+plain raw inflate of the damaged copy's document data gives back up to its
+first error. Needs the release build.
 """
 
 import argparse
@@ -54,8 +56,9 @@ def make_copy(kind, sound, name, folder):
 
 
 def measure_one(program, kind, path):
-    """(kept, total) characters of the sound document's words on the page of
-    the damaged copy; None when the kind does not apply."""
+    """(kept, total, there) characters of the sound document's words: on the
+    page of the damaged copy, in all, and in what a raw inflate of the damaged
+    document gives back; None when the kind does not apply."""
     with open(path, "rb") as f:
         sound = f.read()
     reference = textshare.words(textshare.document_text(sound))
@@ -65,6 +68,8 @@ def measure_one(program, kind, path):
         copy = make_copy(kind, sound, os.path.basename(path), scratch)
         if copy is None:
             return None
+        with open(copy, "rb") as f:
+            there_words = textshare.words(textshare.xml_text(damage.document_there(f.read())))
         output = os.path.join(scratch, "out")
         recover(program, "standard", copy, output, work_root)
         try:
@@ -72,7 +77,9 @@ def measure_one(program, kind, path):
                 page = textshare.words(textshare.page_text(f.read()))
         except OSError:
             page = textshare.words("")
-    return textshare.held(reference, page)
+    kept, total = textshare.held(reference, page)
+    there, _ = textshare.held(reference, there_words)
+    return kept, total, there
 
 
 def corpus_files(folder, limit):
@@ -113,12 +120,12 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         results = list(pool.map(lambda job: measure_one(args.recover, *job), jobs))
 
-    print("%-24s %6s %8s" % ("kind", "files", "text"))
+    print("%-24s %6s %8s %8s" % ("kind", "files", "page", "there"))
     for kind in kinds:
         rows = [r for (k, _), r in zip(jobs, results) if k == kind and r is not None]
-        kept = sum(r[0] for r in rows)
-        total = sum(r[1] for r in rows)
-        print("%-24s %6d %7.1f%%" % (kind, len(rows), 100.0 * kept / total if total else 0))
+        total = sum(r[1] for r in rows) or 1
+        print("%-24s %6d %7.1f%% %7.1f%%" % (kind, len(rows), 100.0 * sum(r[0] for r in rows) / total,
+                                           100.0 * sum(r[2] for r in rows) / total))
     return 0
 
 

@@ -25,12 +25,16 @@ def words(text):
     return collections.Counter(WORD.findall(text))
 
 
+def xml_text(xml):
+    """The text of every whole text element of WordprocessingML bytes."""
+    pieces = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(xml))
+    return html.unescape(" ".join(pieces))
+
+
 def document_text(package_bytes, part="word/document.xml"):
     """The text of every text element of a sound package's main document."""
     with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
-        xml = archive.read(part)
-    pieces = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(xml))
-    return html.unescape(" ".join(pieces))
+        return xml_text(archive.read(part))
 
 
 def page_text(page_bytes):

@@ -7,7 +7,8 @@
 // standard error, one per line. The work folder is the program's own (its
 // private root under $XDG_RUNTIME_DIR or $TMPDIR): give parallel runs
 // different roots. Exit status: 0 when the step reported its result written,
-// 1 when it did not, 2 for a wrong command line.
+// 1 when it did not (a failure's reason goes to standard error), 2 for a wrong
+// command line.
 
 #include "app/App.h"
 #include "pages/SaveSteps.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
 
     GetApp().m_bProcessRunning = 1;
     CommandLineSteps steps;
-    const bool done = mode == "standard" ? steps.SaveStandard(argv[2], output)
-                                         : steps.SaveAdvanced(argv[2], output);
+    const StepResult result = mode == "standard" ? steps.SaveStandard(argv[2], output)
+                                                 : steps.SaveAdvanced(argv[2], output);
     GetApp().m_bProcessRunning = 0;
-    return done ? 0 : 1;
+    if (result.failed())
+        std::cerr << "not recovered: " << result.reason << '\n';
+    return result.written() ? 0 : 1;
 }
