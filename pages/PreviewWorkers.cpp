@@ -394,7 +394,7 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->SetStatusText(kPreparingText);
     doc.RemoveTableInnerMarkers();
     page->SetStatusText(kExtractingText);
-    doc.RebuildPackage(inputFolder, skeletonFolder);
+    const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();
 
@@ -407,13 +407,14 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->m_pDocXml.reset();
 
     std::error_code ec;
-    if (zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
+    if (rebuilt && zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
         page->SetStatusText(kPreviewCompletedText);
         page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
     } else {
-        // The packing did not leave a whole package.
+        // The rebuild (in the work folder) or the packing did not leave a whole package.
         page->SetStatusText(kAbortedText);
-        page->AppendLog(AbortedMessage(StepResult::Failed(CannotWriteTo(rebuiltFolder))));
+        page->AppendLog(AbortedMessage(StepResult::Failed(
+            rebuilt ? CannotWriteTo(rebuiltFolder) : std::string(kReasonNoWorkFolder))));
     }
     page->ShowFinished();
     app.DeleteTempFolder();
