@@ -206,23 +206,32 @@ std::string_view LastLevel(std::string_view type) {
     return type.substr(type.rfind('/') + 1);
 }
 
+// Reads a relationships part or the content types into bytes, and its elements. A
+// part that is missing or cannot be read is nothing, or, with `replace`, an empty one
+// (root `root` in the namespace `ns`) in bytes.
+std::optional<PartElements> ReadElements(const fs::path& file, std::string& bytes,
+                                         std::string_view root, std::string_view ns, bool replace) {
+    std::optional<PartElements> elements;
+    if (ReadPart(file, bytes))
+        elements = ReadPartElements(bytes, root);
+    if (!elements && replace) {
+        bytes = std::string(kDeclaration) + "<" + std::string(root) + " xmlns=\"" +
+                std::string(ns) + "\"></" + std::string(root) + ">";
+        elements = ReadPartElements(bytes, root);
+    }
+    return elements;
+}
+
 // Makes one relationships part hold together; its source part lies in sourceFolder.
 void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_view sourceFolder,
               bool packageRoot, const PackageIndex& index, PackageLinks& links, bool documentRels) {
+    // A package must name its main document: a root part that cannot be read gives
+    // way to an empty one.
     std::string bytes;
-    if (!ReadPart(file, bytes))
+    const std::optional<PartElements> elements =
+        ReadElements(file, bytes, "Relationships", kRelationshipsNamespace, packageRoot);
+    if (!elements)
         return;
-    std::optional<PartElements> elements = ReadPartElements(bytes, "Relationships");
-    if (!elements) {
-        if (!packageRoot)
-            return;
-        // A package must name its main document: a part that cannot be read gives way.
-        bytes = std::string(kDeclaration) + "<Relationships xmlns=\"" +
-                std::string(kRelationshipsNamespace) + "\"></Relationships>";
-        elements = ReadPartElements(bytes, "Relationships");
-        if (!elements)
-            return;
-    }
     std::vector<std::size_t> removed;
     std::vector<std::size_t> mains;
     std::set<std::string> ids;
@@ -383,16 +392,10 @@ void HoldContentTypesTogether(const fs::path& folder, const PackageLinks& links)
     const PackageIndex index(folder);
     const fs::path file = folder / kContentTypes;
     std::string bytes;
-    std::optional<PartElements> elements;
-    if (ReadPart(file, bytes))
-        elements = ReadPartElements(bytes, "Types");
-    if (!elements) {
-        bytes = std::string(kDeclaration) + "<Types xmlns=\"" +
-                std::string(kContentTypesNamespace) + "\"></Types>";
-        elements = ReadPartElements(bytes, "Types");
-        if (!elements)
-            return;
-    }
+    const std::optional<PartElements> elements =
+        ReadElements(file, bytes, "Types", kContentTypesNamespace, true);
+    if (!elements)
+        return;
 
     std::vector<std::size_t> removed;
     std::set<std::string> overridden; // parts by their paths in the folder

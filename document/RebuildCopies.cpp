@@ -116,13 +116,9 @@ std::vector<Child> ChildElements(std::string_view bytes, std::size_t from, std::
             break;
         const std::string_view tagBytes = view.substr(0, nextGt + 1);
         if (At(view, i, "</")) {
-            std::size_t j = i + 2;
-            while (j < nextGt && IsNameChar(view[j]))
-                ++j;
-            const std::string_view name = view.substr(i + 2, j - i - 2);
-            while (j < nextGt && IsXmlSpace(view[j]))
-                ++j;
-            if (j == nextGt && !name.empty()) {
+            const auto endTag = ReadEndTag(view, i, nextGt + 1);
+            if (endTag) {
+                const std::string_view name = endTag->first;
                 std::size_t k = open.size();
                 while (k > 0 && open[k - 1].first != name)
                     --k;

@@ -263,16 +263,11 @@ bool IsWholeParagraph(std::string_view doc, std::size_t from, std::size_t to) {
             if (!skipPast(i, "?>"))
                 return false;
         } else if (At(range, i, "</")) {
-            std::size_t j = i + 2;
-            while (j < to && IsNameChar(range[j]))
-                ++j;
-            const std::string_view name = range.substr(i + 2, j - i - 2);
-            while (j < to && IsXmlSpace(range[j]))
-                ++j;
-            if (j >= to || range[j] != '>' || open.empty() || open.back() != name)
+            const auto end = ReadEndTag(range, i, to);
+            if (!end || open.empty() || open.back() != end->first)
                 return false;
             open.pop_back();
-            i = j + 1;
+            i = end->second + 1;
         } else {
             std::size_t j = i + 1;
             while (j < to && IsNameChar(range[j]))

@@ -2,6 +2,7 @@
 
 #include "document/TagScan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -116,6 +117,20 @@ std::optional<StartTag> ReadStartTag(std::string_view doc, std::size_t at) {
     }
 }
 
+std::optional<std::pair<std::string_view, std::size_t>>
+ReadEndTag(std::string_view doc, std::size_t at, std::size_t limit) {
+    limit = std::min(limit, doc.size());
+    std::size_t j = at + 2;
+    while (j < limit && IsNameChar(doc[j]))
+        ++j;
+    const std::string_view name = doc.substr(at + 2, j - at - 2);
+    while (j < limit && IsXmlSpace(doc[j]))
+        ++j;
+    if (name.empty() || j >= limit || doc[j] != '>')
+        return std::nullopt;
+    return std::make_pair(name, j);
+}
+
 std::optional<Tag> NextTag(std::string_view doc, std::size_t& pos) {
     while (pos < doc.size()) {
         const void* lt = std::memchr(doc.data() + pos, '<', doc.size() - pos);
@@ -142,16 +157,12 @@ std::optional<Tag> NextTag(std::string_view doc, std::size_t& pos) {
         Tag tag;
         tag.begin = i;
         if (At(doc, i, "</")) {
-            std::size_t j = i + 2;
-            while (j < doc.size() && IsNameChar(doc[j]))
-                ++j;
-            tag.name = doc.substr(i + 2, j - i - 2);
-            while (j < doc.size() && IsXmlSpace(doc[j]))
-                ++j;
-            if (tag.name.empty() || j >= doc.size() || doc[j] != '>')
+            const auto end = ReadEndTag(doc, i, doc.size());
+            if (!end)
                 break;
+            tag.name = end->first;
             tag.kind = Tag::Kind::End;
-            tag.end = j + 1;
+            tag.end = end->second + 1;
         } else {
             const std::optional<StartTag> start = ReadStartTag(doc, i);
             if (!start)

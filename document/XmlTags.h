@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace docxml {
@@ -31,6 +32,12 @@ struct StartTag {
 // Reads the start tag whose "<" is at `at`. Nothing when it is cut off or does not
 // follow the name="value" form.
 std::optional<StartTag> ReadStartTag(std::string_view doc, std::size_t at);
+
+// Reads the end tag whose "</" is at `at`, looking no further than `limit`: its name
+// and the position of its ">". Nothing when it does not follow the form "</name>"
+// (white space allowed before the ">") within the limit.
+std::optional<std::pair<std::string_view, std::size_t>>
+ReadEndTag(std::string_view doc, std::size_t at, std::size_t limit);
 
 // One tag of a walk over well-formed bytes.
 struct Tag {

@@ -48,6 +48,40 @@ bool SelfClosing(std::string_view bytes, std::size_t at) {
     return false;
 }
 
+// One corpus document unpacked (with minizip, in place of the salvage) beside the
+// skeleton, its parts damaged when asked, its document opened, scanned and trimmed.
+// `ready` is false when the file is no readable package.
+struct Unpacked {
+    explicit Unpacked(const fs::path& file, void (*damage)(const fs::path&) = nullptr)
+        : salvaged(dir.path() / file.filename()), skeleton(dir.path() / "Sample Dotx") {
+        if (!rebuildtest::unpackArchive(file, salvaged) ||
+            !fs::exists(salvaged / "word/document.xml"))
+            return; // not a readable package: nothing to rebuild from
+        if (damage)
+            damage(salvaged);
+        const bool skeletonUnpacked = rebuildtest::unpackSkeleton(skeleton);
+        const bool opened = doc.Open(salvaged / "word/document.xml");
+        EXPECT_TRUE(skeletonUnpacked);
+        EXPECT_TRUE(opened);
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        ready = skeletonUnpacked && opened;
+    }
+    // Rebuilds and zips the package; the archive.
+    fs::path Rebuild() {
+        EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
+        const fs::path archive = dir.path() / "RepFile.Dotx";
+        EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
+        return archive;
+    }
+
+    testutil::TempDir dir;
+    fs::path salvaged;
+    fs::path skeleton;
+    DocXml doc;
+    bool ready = false;
+};
+
 TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
     const std::vector<fs::path> files = CorpusDocuments();
     if (files.empty())
@@ -57,18 +91,10 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
     int rebuilt = 0;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        testutil::TempDir dir;
-        const fs::path salvaged = dir.path() / file.filename();
-        const fs::path skeleton = dir.path() / "Sample Dotx";
-        if (!rebuildtest::unpackArchive(file, salvaged) ||
-            !fs::exists(salvaged / "word/document.xml"))
-            continue; // not a readable package: nothing to rebuild from
-        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
-
-        DocXml doc;
-        ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
-        doc.ScanMarkers();
-        doc.RemoveTableInnerMarkers();
+        Unpacked unpacked(file);
+        if (!unpacked.ready)
+            continue;
+        const DocXml& doc = unpacked.doc;
         // The top-level paragraphs: a paragraph start directly followed by its end.
         // (A self-closing paragraph followed by an end is no paragraph of its own.)
         std::vector<std::string> paragraphs;
@@ -81,10 +107,7 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
                 const auto to = static_cast<std::size_t>(doc.m_markers[i + 1].m_nPos) + 12;
                 paragraphs.emplace_back(bytes.substr(from, to - from));
             }
-        EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
-        const fs::path archive = dir.path() / "RepFile.Dotx";
-        EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
-
+        const fs::path archive = unpacked.Rebuild();
         const auto entries = ziptest::readEntries(archive);
         ASSERT_TRUE(entries.has_value());
         EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
@@ -96,11 +119,12 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
         for (const std::string& paragraph : paragraphs)
             EXPECT_NE(document->find(paragraph), std::string::npos) << paragraph.substr(0, 200);
         if (xmllint) {
-            testutil::writeFile(dir.path() / "document.xml", *document);
-            EXPECT_TRUE(rebuildtest::wellFormed(dir.path() / "document.xml"));
+            testutil::writeFile(unpacked.dir.path() / "document.xml", *document);
+            EXPECT_TRUE(rebuildtest::wellFormed(unpacked.dir.path() / "document.xml"));
         }
-        ASSERT_TRUE(rebuildtest::unpackArchive(archive, dir.path() / "rebuilt"));
-        EXPECT_EQ(rebuildtest::packageProblems(dir.path() / "rebuilt"), std::vector<std::string>());
+        const fs::path rebuiltFolder = unpacked.dir.path() / "rebuilt";
+        ASSERT_TRUE(rebuildtest::unpackArchive(archive, rebuiltFolder));
+        EXPECT_EQ(rebuildtest::packageProblems(rebuiltFolder), std::vector<std::string>());
         ++rebuilt;
     }
     EXPECT_GT(rebuilt, 0);
@@ -154,23 +178,12 @@ TEST_P(CorpusDamage, RebuiltPackagesHoldTogether) {
     GetApp().m_bProcessRunning = 1;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        testutil::TempDir dir;
-        const fs::path salvaged = dir.path() / file.filename();
-        const fs::path skeleton = dir.path() / "Sample Dotx";
-        if (!rebuildtest::unpackArchive(file, salvaged) ||
-            !fs::exists(salvaged / "word/document.xml"))
+        Unpacked unpacked(file, GetParam().apply);
+        if (!unpacked.ready)
             continue;
-        GetParam().apply(salvaged);
-        ASSERT_TRUE(rebuildtest::unpackSkeleton(skeleton));
-        DocXml doc;
-        ASSERT_TRUE(doc.Open(salvaged / "word/document.xml"));
-        doc.ScanMarkers();
-        doc.RemoveTableInnerMarkers();
-        EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
-        const fs::path archive = dir.path() / "RepFile.Dotx";
-        EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
-        ASSERT_TRUE(rebuildtest::unpackArchive(archive, dir.path() / "rebuilt"));
-        EXPECT_EQ(rebuildtest::packageProblems(dir.path() / "rebuilt"), std::vector<std::string>());
+        const fs::path rebuiltFolder = unpacked.dir.path() / "rebuilt";
+        ASSERT_TRUE(rebuildtest::unpackArchive(unpacked.Rebuild(), rebuiltFolder));
+        EXPECT_EQ(rebuildtest::packageProblems(rebuiltFolder), std::vector<std::string>());
     }
 }
 
