@@ -130,16 +130,33 @@ std::vector<std::string> Body(std::string_view head, std::string_view doc,
                               const std::vector<DocMarker>& markers,
                               const docxml::DefinedRelationships& defined) {
     std::vector<std::string> pieces = docxml::BodyPieces(head, doc, markers);
+    // Both passes below only take bytes out: a piece whose size stays is unchanged.
+    std::vector<std::size_t> sizes;
+    for (const std::string& piece : pieces)
+        sizes.push_back(piece.size());
     const docxml::ReferencePrefixes prefixes = docxml::FindReferencePrefixes(head);
     for (std::string& piece : pieces)
         piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
     docxml::BalanceFields(pieces);
-    std::size_t size = 0;
-    for (const std::string& piece : pieces)
-        size += piece.size();
-    // Taking references out keeps a piece well-formed; this only confirms it.
-    docxml::BodyChecker checker(head, 2 * size + (64u << 20));
-    const std::vector<bool> ok = checker.Check(pieces);
+    // Taking references and fields out keeps a piece well-formed; this only
+    // confirms it, for the pieces that changed.
+    std::vector<std::size_t> changed;
+    std::vector<std::string> again;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].size() != sizes[i]) {
+            changed.push_back(i);
+            again.push_back(pieces[i]);
+        }
+    std::vector<bool> ok(pieces.size(), true);
+    if (!again.empty()) {
+        std::size_t size = 0;
+        for (const std::string& piece : again)
+            size += piece.size();
+        docxml::BodyChecker checker(head, 2 * size + (64u << 20));
+        const std::vector<bool> fine = checker.Check(again);
+        for (std::size_t k = 0; k < changed.size(); ++k)
+            ok[changed[k]] = fine[k];
+    }
     std::vector<std::string> body;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (ok[i])

@@ -126,8 +126,34 @@ ReferencePrefixes FindReferencePrefixes(std::string_view part) {
     return prefixes;
 }
 
+namespace {
+
+// Whether the bytes may hold anything that RemoveUndefinedReferences takes out: a
+// quick look for the names it acts on, so that most copies are passed over whole.
+bool MayHoldReferences(std::string_view copy, const DefinedRelationships& defined,
+                       const ReferencePrefixes& prefixes) {
+    for (const std::string& prefix : prefixes.relationships)
+        if (copy.find(prefix + ":") != std::string_view::npos)
+            return true;
+    for (const std::string& prefix : prefixes.office)
+        if (copy.find(prefix + ":relid") != std::string_view::npos)
+            return true;
+    if (copy.find("w:dataBinding") != std::string_view::npos)
+        return true;
+    if (defined.numbered)
+        for (const auto& [element, type] : kNumberedReferences)
+            if (!defined.types.count(std::string(type)) &&
+                copy.find(element) != std::string_view::npos)
+                return true;
+    return false;
+}
+
+} // namespace
+
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes) {
+    if (!MayHoldReferences(copy, defined, prefixes))
+        return std::string(copy);
     const auto isReference = [&](std::string_view name) {
         const std::string_view prefix = PrefixOf(name);
         return !prefix.empty() &&
@@ -222,6 +248,8 @@ void BalanceFields(std::vector<std::string>& pieces) {
     std::vector<Mark> cuts;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const std::string_view piece = pieces[p];
+        if (piece.find("w:fldChar") == std::string_view::npos)
+            continue;
         std::size_t pos = 0;
         while (const std::optional<Tag> tag = NextTag(piece, pos)) {
             if (tag->kind == Tag::Kind::End || tag->name != "w:fldChar")

@@ -1,0 +1,113 @@
+// DocXml::RebuildPackage on a 32 MB salvaged document of paragraphs and tables: the
+// well-formedness checks of every copy, the relationship and field passes and the
+// writing of the rebuilt document.
+//
+//   Sound    goal: 50 MB/s or more
+//   Damaged  the same document with bytes that are not XML in one paragraph or table
+//            out of every 50, so that every copy near them is checked on its own
+//            and those copies are taken apart; goal: 20 MB/s or more
+
+#include "app/App.h"
+#include "bench/BenchUtil.h"
+#include "document/DocXml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDocumentBytes = 32u << 20;
+
+constexpr std::string_view kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<w:document xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+
+const fs::path& workFolder() {
+    static const benchutil::PrivateFolder folder("rebuild-bench");
+    return folder.path();
+}
+
+std::string Paragraph(std::mt19937& rng, bool damaged) {
+    const std::vector<std::string>& words = benchutil::madeUpWords();
+    std::string text;
+    for (unsigned n = 5 + rng() % 20; n > 0; --n)
+        text += words[rng() % words.size()] + ' ';
+    if (damaged)
+        text.insert(text.size() / 2, "\x01\xFF");
+    return "<w:p w:rsidR=\"00" + std::to_string(100000 + rng() % 900000) +
+           "\"><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" + text +
+           "</w:t></w:r><w:r><w:t>" + words[rng() % words.size()] + "</w:t></w:r></w:p>";
+}
+
+// A salvaged package folder holding only its document.
+fs::path SalvagedFolder(bool damaged) {
+    const fs::path folder = workFolder() / (damaged ? "damaged" : "sound");
+    std::mt19937 rng(7);
+    std::string document(kHead);
+    document += "<w:body>";
+    for (int i = 0; document.size() < kDocumentBytes; ++i) {
+        const bool bad = damaged && i % 50 == 25;
+        if (i % 10 == 9) {
+            document += "<w:tbl><w:tblPr/><w:tr>";
+            for (int cell = 0; cell < 3; ++cell)
+                document += "<w:tc>" + Paragraph(rng, bad && cell == 1) + "</w:tc>";
+            document += "</w:tr></w:tbl>";
+        } else {
+            document += Paragraph(rng, bad);
+        }
+    }
+    document += "</w:body></w:document>";
+    benchutil::writeFile(folder / "word" / "document.xml", document);
+    return folder;
+}
+
+void Rebuild(benchmark::State& state, bool damaged) {
+    GetApp().m_bProcessRunning = 1;
+    const fs::path salvaged = SalvagedFolder(damaged);
+    const fs::path skeleton = workFolder() / "skeleton";
+    DocXml doc;
+    if (!doc.Open(salvaged / "word" / "document.xml")) {
+        state.SkipWithError("cannot open the document");
+        return;
+    }
+    doc.ScanMarkers();
+    doc.RemoveTableInnerMarkers();
+    const std::vector<DocMarker> markers = doc.m_markers;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchutil::writeFile(skeleton / "word" / "document.xml",
+                             std::string(kHead) +
+                                 "<w:body><w:p w:rsidR=\"1\"/></w:body></w:document>");
+        doc.m_markers = markers;
+        state.ResumeTiming();
+        if (!doc.RebuildPackage(salvaged, skeleton)) {
+            state.SkipWithError("the rebuild failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.Bytes().size()));
+    state.counters["written"] =
+        static_cast<double>(fs::file_size(skeleton / "word" / "document.xml")) /
+        static_cast<double>(doc.Bytes().size());
+}
+
+void BM_RebuildSound(benchmark::State& state) {
+    Rebuild(state, false);
+}
+
+void BM_RebuildDamaged(benchmark::State& state) {
+    Rebuild(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_RebuildSound)->Name("Sound")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildDamaged)->Name("Damaged")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
