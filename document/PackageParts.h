@@ -2,9 +2,10 @@
 // Moving package parts between two unpacked packages, and deleting a folder tree.
 // Symbolic links are never followed: a link is moved or deleted as the link itself.
 //
-// Only sound parts are moved: a part that is empty, or an XML part (by its name)
-// that is not well-formed, stays behind. Relationships parts and the content types
-// must also have their own root element, so that they can be read.
+// The salvage's parts reach the skeleton only when they are sound (MoveSoundPart,
+// MoveRemainingParts): a part that is empty, or an XML part (by its name) that is
+// not well-formed, stays behind. Relationships parts and the content types must
+// also have their own root element, so that they can be read.
 
 #include <filesystem>
 

@@ -6,6 +6,7 @@ target_sources(document PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PackageRels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PackageLinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RebuildScan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BodyChecker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RebuildCopies.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RebuildRefs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PackageParts.cpp
