@@ -7,7 +7,11 @@
 // bytes into memory once; every later stage works on those bytes. Positions are
 // int, so documents of 2^31 bytes or more are refused by Open. Each loop polls
 // GetApp().m_bProcessRunning and ends quietly when it is cleared. Progress goes to
-// m_hProgressWnd (null: nothing is sent). Nothing throws out of the engine.
+// m_hProgressWnd (null: nothing is sent).
+//
+// Nothing throws out of the engine: a step that cannot get the memory it needs
+// ends there and sets Failed(), and the later steps then leave their work undone
+// (ExtractItems adds no item, WriteHtml writes no page).
 //
 // Calling order: Open, ScanMarkers, RemoveTableInnerMarkers, then ExtractItems,
 // WriteHtml and Clear. The package rebuild and zipping work from m_file,
@@ -15,6 +19,7 @@
 
 #include "document/DocItem.h"
 #include "document/DocMarker.h"
+#include "document/FormatTable.h"
 #include "document/RangeMark.h"
 #include "document/RunProps.h"
 #include "platform/File.h"
@@ -50,23 +55,41 @@ public:
     // the list is never removed.
     void RemoveTableInnerMarkers();
 
-    // Turns the markers into text items (m_items) and returns them; progress 0..100.
+    // Turns the markers into text items (m_items, with their formattings in
+    // m_formats) and returns them; progress 0..100. Each run is formatted by its
+    // own run-properties block alone: nothing carries over from earlier runs,
+    // paragraphs or paragraph marks.
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
-    // 0..100. Returns 0 in every case, also when the file cannot be created.
+    // 0..100. Returns 0 in every case, also when the file cannot be created. A
+    // text colour is written only where it is readable on its background (see
+    // ReadableColor.h), a size only when it is above 0.
     int WriteHtml(const std::filesystem::path& path);
+    // The same, bounded for a preview: the page holds at most maxBytes (it ends
+    // before the first item that would go past them, its open elements closed),
+    // and a page that was cut ends with one paragraph holding cutLine.
+    int WriteHtml(const std::filesystem::path& path, std::size_t maxBytes,
+                  std::string_view cutLine);
 
-    // Empties the marker and item lists; the document stays open and read.
+    // Empties the marker and item lists and the formattings; the document stays
+    // open and read.
     void Clear();
 
-    // True once a step could not do its whole work since Open: the page could not
-    // be created or written whole. A caller that sees it reports the step as failed
-    // instead of handing on a missing or cut result. A stop is no failure.
+    // True once a step could not do its whole work since Open: it could not get
+    // the memory it needed, or the page could not be created or written whole. A
+    // caller that sees it reports the step as failed instead of handing on a
+    // missing or cut result. A stop is no failure.
     bool Failed() const { return m_bFailed; }
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    // The text of an item: "###" for a paragraph end, else its bytes of the
+    // document (empty when they lie outside it).
+    std::string_view Text(const DocItem& item) const;
+    // The formatting of an item (m_formats[item.m_nFormat]).
+    const RunProps& Format(const DocItem& item) const { return m_formats[item.m_nFormat]; }
 
     // ---- Package rebuild and zipping (RebuildPackage.cpp, ZipFolder.cpp) ----
     // Writes skeletonFolder/word/document.xml anew from the skeleton's head and the
@@ -92,11 +115,14 @@ public:
     std::vector<DocItem> m_items;
     std::vector<RangeMark> m_cellMarks;
     std::vector<RangeMark> m_cellParaMarks;
-    RunProps m_props;
+    RunProps m_props; // the formatting of the run being parsed
     DocItem m_item;
+    FormatTable m_formats; // the distinct formattings of m_items
 
 private:
-    // Item extraction (ExtractItems.cpp).
+    // Item extraction (ExtractItems.cpp). The parts may throw std::bad_alloc;
+    // ExtractItems catches it.
+    void ExtractAll();
     bool IsNumbered(int start, int end) const;
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
@@ -107,6 +133,12 @@ private:
     void FindCells(int rowStart, int rowEnd);
     void ParseCells();
     void ParseCellParagraphs();
+
+    // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
+    void ScanAll();
+    // The page writer (WriteHtml.cpp).
+    int WritePage(const std::filesystem::path& path, std::size_t maxBytes,
+                  std::string_view cutLine);
 
     void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
         if (m_hProgressWnd)

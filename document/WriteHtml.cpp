@@ -3,17 +3,28 @@
 // in-table items is a bordered table. Texts go out byte for byte as the document
 // holds them, unescaped, so the page carries the document's own encoding and
 // its entity references.
+//
+// The style leaves out what would hide the text: a size of 0 or less, and a
+// colour that is not readable on the text's background (ReadableColor.h).
+//
+// A bounded page (the preview's) stops before the first item that would take it
+// past its limit; every item is checked against the most bytes it can take with
+// the closing tags that the page may then need, so the page never goes past it.
 
 #include "document/DocXml.h"
+#include "document/ReadableColor.h"
 #include "document/TagScan.h"
 
 #include <charconv>
+#include <exception>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr std::string_view kNull = "NULL";
 constexpr std::string_view kParaEnd = "###";
+constexpr int kNoSize = 9999;
 
 bool Given(std::string_view value) {
     return value != kNull && value != kParaEnd;
@@ -29,6 +40,7 @@ public:
     PageOut& operator=(const PageOut&) = delete;
 
     PageOut& operator<<(std::string_view text) {
+        m_total += text.size();
         if (m_buffer.size() + text.size() > kFlushBytes) {
             flush();
             if (text.size() > kFlushBytes) {
@@ -49,6 +61,8 @@ public:
         m_buffer.clear();
     }
     bool failed() const { return m_failed; }
+    // Bytes handed to the page so far.
+    std::size_t total() const { return m_total; }
 
 private:
     static constexpr std::size_t kFlushBytes = 64 * 1024;
@@ -58,59 +72,116 @@ private:
     }
     platform::File& m_file;
     std::string m_buffer;
+    std::size_t m_total = 0;
     bool m_failed = false;
 };
 
-void WriteTextItem(PageOut& out, const DocItem& item) {
-    out << "<p style=\"";
-    if (Given(item.m_strFont))
-        out << "font-family:" << item.m_strFont << ";";
-    if (Given(item.m_strColor))
-        out << "color:" << item.m_strColor << ";";
-    if (item.m_nSize != 9999)
-        out << "font-size:" << item.m_nSize << ";";
-    if (item.m_bBold)
-        out << "font-weight:Bold;";
-    if (item.m_bItalic)
-        out << "font-style:Italic;";
-    out << "\">";
-    const bool highlight = Given(item.m_strHighlight);
-    const bool center = item.m_strAlign == "center";
-    if (highlight)
-        out << "<span style=\"background-color:" << item.m_strHighlight << ";\">";
-    if (item.m_bUnderline)
-        out << "<u>";
-    if (center)
-        out << "<center>";
-    if (item.m_bNumbered)
-        out << "->\t";
-    out << item.m_strText;
-    if (center)
-        out << "</center>";
-    if (item.m_bUnderline)
-        out << "</u>";
-    if (highlight)
-        out << "</span>";
-}
+// The most bytes that the pieces around a text item's text and value can take,
+// with its close step and a "</p>" that may close it when the page is cut.
+constexpr std::size_t kTextItemFrame = 200;
+// The same for an item of a table: "<p></p>" and the closing tags of its cell,
+// row and table, with the opening ones of a new cell, row and table.
+constexpr std::size_t kTableItemFrame = 64;
+
+class PageWriter {
+public:
+    PageWriter(const DocXml& doc, PageOut& out, std::size_t maxBytes)
+        : m_doc(doc), m_out(out), m_maxBytes(maxBytes), m_readable(doc.m_formats.size(), kUnknown) {
+    }
+
+    // Whether `text` with `frame` bytes around it still fits the page.
+    bool Fits(std::string_view text, std::size_t frame) const {
+        return m_out.total() <= m_maxBytes && m_maxBytes - m_out.total() >= frame &&
+               m_maxBytes - m_out.total() - frame >= text.size();
+    }
+
+    // Whether an item outside tables still fits the page, with its close step.
+    bool FitsItem(const DocItem& item) const {
+        const std::string_view text = m_doc.Text(item);
+        if (text == kParaEnd)
+            return Fits({}, kTextItemFrame);
+        const RunProps& f = m_doc.Format(item);
+        return Fits(text, kTextItemFrame + f.m_strFont.size() + f.m_strColor.size() +
+                              f.m_strHighlight.size());
+    }
+
+    void WriteTextItem(const DocItem& item) {
+        const RunProps& f = m_doc.Format(item);
+        const bool highlight = Given(f.m_strHighlight);
+        m_out << "<p style=\"";
+        if (Given(f.m_strFont))
+            m_out << "font-family:" << f.m_strFont << ";";
+        if (Given(f.m_strColor) && Readable(item.m_nFormat, f, highlight))
+            m_out << "color:" << f.m_strColor << ";";
+        if (f.m_nSize > 0 && f.m_nSize != kNoSize)
+            m_out << "font-size:" << f.m_nSize << ";";
+        if (f.m_bBold)
+            m_out << "font-weight:Bold;";
+        if (f.m_bItalic)
+            m_out << "font-style:Italic;";
+        m_out << "\">";
+        const bool center = f.m_strAlign == "center";
+        if (highlight)
+            m_out << "<span style=\"background-color:" << f.m_strHighlight << ";\">";
+        if (f.m_bUnderline)
+            m_out << "<u>";
+        if (center)
+            m_out << "<center>";
+        if (item.m_bNumbered)
+            m_out << "->\t";
+        m_out << m_doc.Text(item);
+        if (center)
+            m_out << "</center>";
+        if (f.m_bUnderline)
+            m_out << "</u>";
+        if (highlight)
+            m_out << "</span>";
+    }
+
+private:
+    static constexpr signed char kUnknown = -1;
+
+    // Whether the colour of format `index` is written; worked out once per format.
+    bool Readable(std::uint32_t index, const RunProps& f, bool highlight) {
+        signed char& known = m_readable[index];
+        if (known == kUnknown)
+            known = docxml::IsReadableColor(
+                f.m_strColor, highlight ? std::optional(f.m_strHighlight) : std::nullopt);
+        return known != 0;
+    }
+
+    const DocXml& m_doc;
+    PageOut& m_out;
+    std::size_t m_maxBytes;
+    std::vector<signed char> m_readable;
+};
 
 // Writes the run of in-table items that begins at items[i], row by row and cell by
 // cell, each item once and without formatting; returns the index after the run.
-std::size_t WriteTable(PageOut& out, const std::vector<DocItem>& items, std::size_t i) {
+// Sets cut when the page's limit ended it before its last item.
+std::size_t WriteTable(const DocXml& doc, const PageWriter& writer, PageOut& out,
+                       const std::vector<DocItem>& items, std::size_t i, bool& cut) {
     const std::size_t n = items.size();
+    auto fits = [&] {
+        cut = !writer.Fits(doc.Text(items[i]), kTableItemFrame);
+        return !cut;
+    };
+    if (!fits())
+        return i;
     out << "<table border="
         << "1>";
-    while (i < n && items[i].m_bInTable && docxml::Running() && !out.failed()) {
+    while (i < n && items[i].m_bInTable && docxml::Running() && !out.failed() && fits()) {
         out << "<tr>";
         const int row = items[i].m_nRow;
         while (i < n && items[i].m_bInTable && items[i].m_nRow == row && docxml::Running() &&
-               !out.failed()) {
+               !out.failed() && fits()) {
             out << "<td>";
             const int cell = items[i].m_nCell;
             do {
-                out << "<p>" << items[i].m_strText << "</p>";
+                out << "<p>" << doc.Text(items[i]) << "</p>";
                 ++i;
             } while (i < n && items[i].m_bInTable && items[i].m_nRow == row &&
-                     items[i].m_nCell == cell);
+                     items[i].m_nCell == cell && fits());
             out << "</td>";
         }
         out << "</tr>";
@@ -122,8 +193,26 @@ std::size_t WriteTable(PageOut& out, const std::vector<DocItem>& items, std::siz
 } // namespace
 
 int DocXml::WriteHtml(const std::filesystem::path& path) {
+    return WriteHtml(path, std::numeric_limits<std::size_t>::max(), {});
+}
+
+int DocXml::WriteHtml(const std::filesystem::path& path, std::size_t maxBytes,
+                      std::string_view cutLine) {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
+    // A list that an earlier step could not finish makes no page.
+    if (m_bFailed)
+        return 0;
+    try {
+        return WritePage(path, maxBytes, cutLine);
+    } catch (const std::exception&) {
+        m_bFailed = true;
+        return 0;
+    }
+}
+
+int DocXml::WritePage(const std::filesystem::path& path, std::size_t maxBytes,
+                      std::string_view cutLine) {
     platform::File file;
     if (!file.open(path, platform::File::Mode::CreateReadWrite)) {
         m_bFailed = true;
@@ -132,30 +221,50 @@ int DocXml::WriteHtml(const std::filesystem::path& path) {
     {
         PageOut out(file);
         out << "<Html><body>";
+        PageWriter writer(*this, out, maxBytes);
         const std::vector<DocItem>& items = m_items;
         const std::size_t n = items.size();
         std::size_t i = 0;
+        bool cut = false;
+        bool paragraphOpen = false; // a text item's "<p ...>" not yet closed
         while (i < n && docxml::Running() && !out.failed()) {
             Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(std::uint64_t(i) * 100 / n), 0);
             const DocItem& item = items[i];
             if (item.m_bInTable) {
-                i = WriteTable(out, items, i);
+                i = WriteTable(*this, writer, out, items, i, cut);
+                if (cut)
+                    break;
                 continue;
             }
-            if (item.m_strText != kParaEnd)
-                WriteTextItem(out, item);
+            const std::string_view text = Text(item);
+            if (!writer.FitsItem(item)) {
+                cut = true;
+                break;
+            }
+            if (text != kParaEnd) {
+                writer.WriteTextItem(item);
+                paragraphOpen = true;
+            }
             // The close step: an empty paragraph between two paragraph ends gets a
             // blank line; a paragraph end closes its paragraph. The last item of the
             // list gets none.
             if (i + 1 < n) {
-                if (item.m_strText == kParaEnd && items[i + 1].m_strText == kParaEnd)
+                if (text == kParaEnd && Text(items[i + 1]) == kParaEnd) {
                     out << "<p>&nbsp;</p>";
-                else if (item.m_bParaEnd)
+                    paragraphOpen = false;
+                } else if (item.m_bParaEnd) {
                     out << "</p>";
+                    paragraphOpen = false;
+                }
             }
             ++i;
         }
         Send(WM_PROGRESS_SETPOS, 100, 0);
+        if (cut) {
+            if (paragraphOpen)
+                out << "</p>";
+            out << "<hr><p><i>" << cutLine << "</i></p>";
+        }
         out << "</body> </html>";
         out.flush();
         if (out.failed())

@@ -5,6 +5,7 @@ qdr_add_test(document_tests
     document/DifferentialTest.cpp
     document/ScanMarkersTest.cpp
     document/ExtractItemsTest.cpp
+    document/FormattingTest.cpp
     document/WriteHtmlTest.cpp
     document/HostileInputTest.cpp
     document/CorpusTest.cpp
