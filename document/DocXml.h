@@ -66,11 +66,17 @@ public:
     // text colour is written only where it is readable on its background (see
     // ReadableColor.h), a size only when it is above 0.
     int WriteHtml(const std::filesystem::path& path);
-    // The same, bounded for a preview: the page holds at most maxBytes (it ends
-    // before the first item that would go past them, its open elements closed),
-    // and a page that was cut ends with one paragraph holding cutLine.
-    int WriteHtml(const std::filesystem::path& path, std::size_t maxBytes,
-                  std::string_view cutLine);
+    // How much of the page a preview shows: the page ends before the first item
+    // that would take it past maxBytes or maxItems items (text items, paragraph
+    // ends and table items alike), its open elements closed, and a page that was
+    // cut ends with one paragraph holding cutLine.
+    struct PageBound {
+        std::size_t maxBytes;
+        std::size_t maxItems;
+        std::string_view cutLine;
+    };
+    // The same, bounded for a preview.
+    int WriteHtml(const std::filesystem::path& path, const PageBound& bound);
 
     // Empties the marker and item lists and the formattings; the document stays
     // open and read.
@@ -137,8 +143,7 @@ private:
     // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
     void ScanAll();
     // The page writer (WriteHtml.cpp).
-    int WritePage(const std::filesystem::path& path, std::size_t maxBytes,
-                  std::string_view cutLine);
+    int WritePage(const std::filesystem::path& path, const PageBound& bound);
 
     void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
         if (m_hProgressWnd)

@@ -8,8 +8,8 @@
 // colour that is not readable on the text's background (ReadableColor.h).
 //
 // A bounded page (the preview's) stops before the first item that would take it
-// past its limit; every item is checked against the most bytes it can take with
-// the closing tags that the page may then need, so the page never goes past it.
+// past its limits; every item is checked against the most bytes it can take with
+// the closing tags that the page may then need, so the page never goes past them.
 
 #include "document/DocXml.h"
 #include "document/ReadableColor.h"
@@ -85,18 +85,22 @@ constexpr std::size_t kTableItemFrame = 64;
 
 class PageWriter {
 public:
-    PageWriter(const DocXml& doc, PageOut& out, std::size_t maxBytes)
-        : m_doc(doc), m_out(out), m_maxBytes(maxBytes), m_readable(doc.m_formats.size(), kUnknown) {
-    }
+    PageWriter(const DocXml& doc, PageOut& out, const DocXml::PageBound& bound)
+        : m_doc(doc), m_out(out), m_bound(bound), m_readable(doc.m_formats.size(), kUnknown) {}
 
-    // Whether `text` with `frame` bytes around it still fits the page.
-    bool Fits(std::string_view text, std::size_t frame) const {
-        return m_out.total() <= m_maxBytes && m_maxBytes - m_out.total() >= frame &&
-               m_maxBytes - m_out.total() - frame >= text.size();
+    // Whether one more item, `text` with `frame` bytes around it, still fits the
+    // page; counts it when it does.
+    bool Fits(std::string_view text, std::size_t frame) {
+        const std::size_t total = m_out.total();
+        if (m_items >= m_bound.maxItems || total > m_bound.maxBytes ||
+            m_bound.maxBytes - total < frame || m_bound.maxBytes - total - frame < text.size())
+            return false;
+        ++m_items;
+        return true;
     }
 
     // Whether an item outside tables still fits the page, with its close step.
-    bool FitsItem(const DocItem& item) const {
+    bool FitsItem(const DocItem& item) {
         const std::string_view text = m_doc.Text(item);
         if (text == kParaEnd)
             return Fits({}, kTextItemFrame);
@@ -152,19 +156,28 @@ private:
 
     const DocXml& m_doc;
     PageOut& m_out;
-    std::size_t m_maxBytes;
+    const DocXml::PageBound& m_bound;
+    std::size_t m_items = 0; // items on the page so far
     std::vector<signed char> m_readable;
 };
 
 // Writes the run of in-table items that begins at items[i], row by row and cell by
 // cell, each item once and without formatting; returns the index after the run.
-// Sets cut when the page's limit ended it before its last item.
-std::size_t WriteTable(const DocXml& doc, const PageWriter& writer, PageOut& out,
+// Sets cut when the page's bound ended it before its last item.
+std::size_t WriteTable(const DocXml& doc, PageWriter& writer, PageOut& out,
                        const std::vector<DocItem>& items, std::size_t i, bool& cut) {
     const std::size_t n = items.size();
+    // Whether items[i] goes on the page; asked again for the same item (before
+    // its table, row and cell), the first answer holds.
+    std::size_t checked = i;
+    bool fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
     auto fits = [&] {
-        cut = !writer.Fits(doc.Text(items[i]), kTableItemFrame);
-        return !cut;
+        if (checked != i) {
+            checked = i;
+            fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
+        }
+        cut = !fitted;
+        return fitted;
     };
     if (!fits())
         return i;
@@ -193,26 +206,25 @@ std::size_t WriteTable(const DocXml& doc, const PageWriter& writer, PageOut& out
 } // namespace
 
 int DocXml::WriteHtml(const std::filesystem::path& path) {
-    return WriteHtml(path, std::numeric_limits<std::size_t>::max(), {});
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    return WriteHtml(path, PageBound{kAll, kAll, {}});
 }
 
-int DocXml::WriteHtml(const std::filesystem::path& path, std::size_t maxBytes,
-                      std::string_view cutLine) {
+int DocXml::WriteHtml(const std::filesystem::path& path, const PageBound& bound) {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
     // A list that an earlier step could not finish makes no page.
     if (m_bFailed)
         return 0;
     try {
-        return WritePage(path, maxBytes, cutLine);
+        return WritePage(path, bound);
     } catch (const std::exception&) {
         m_bFailed = true;
         return 0;
     }
 }
 
-int DocXml::WritePage(const std::filesystem::path& path, std::size_t maxBytes,
-                      std::string_view cutLine) {
+int DocXml::WritePage(const std::filesystem::path& path, const PageBound& bound) {
     platform::File file;
     if (!file.open(path, platform::File::Mode::CreateReadWrite)) {
         m_bFailed = true;
@@ -221,7 +233,7 @@ int DocXml::WritePage(const std::filesystem::path& path, std::size_t maxBytes,
     {
         PageOut out(file);
         out << "<Html><body>";
-        PageWriter writer(*this, out, maxBytes);
+        PageWriter writer(*this, out, bound);
         const std::vector<DocItem>& items = m_items;
         const std::size_t n = items.size();
         std::size_t i = 0;
@@ -263,7 +275,7 @@ int DocXml::WritePage(const std::filesystem::path& path, std::size_t maxBytes,
         if (cut) {
             if (paragraphOpen)
                 out << "</p>";
-            out << "<hr><p><i>" << cutLine << "</i></p>";
+            out << "<hr><p><i>" << bound.cutLine << "</i></p>";
         }
         out << "</body> </html>";
         out.flush();

@@ -270,7 +270,25 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         page->m_pDocXml = std::make_unique<DocXml>();
         page->m_pDocXml->m_hProgressWnd = page;
         page->SetStatusText(kScanningText);
-        if (!page->m_pDocXml->Open(inputFolder + "word/document.xml")) {
+        DocXml& doc = *page->m_pDocXml;
+        const std::string rendition = inputFolder + "output.html";
+        // The document steps; false when the document cannot be opened or its
+        // page cannot be made whole (out of memory, a write that failed).
+        auto rendered = [&] {
+            if (!doc.Open(inputFolder + "word/document.xml"))
+                return false;
+            page->SetStatusText(kAnalyzingText);
+            doc.ScanMarkers();
+            page->SetStatusText(kPreparingText);
+            doc.RemoveTableInnerMarkers();
+            page->SetStatusText(kExtractingText);
+            doc.ExtractItems(); // the writer reads the engine's own list
+            page->SetStatusText(kWritingText);
+            page->SetStatusText(kVerifyingText);
+            doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
+            return !doc.Failed();
+        };
+        if (!rendered()) {
             page->m_pDocXml.reset();
             page->ShowFinished();
             page->ShowProgress(false);
@@ -281,17 +299,6 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
             app.m_bProcessRunning = 0;
             return 0;
         }
-        DocXml& doc = *page->m_pDocXml;
-        page->SetStatusText(kAnalyzingText);
-        doc.ScanMarkers();
-        page->SetStatusText(kPreparingText);
-        doc.RemoveTableInnerMarkers();
-        page->SetStatusText(kExtractingText);
-        doc.ExtractItems(); // the writer reads the engine's own list
-        page->SetStatusText(kWritingText);
-        page->SetStatusText(kVerifyingText);
-        const std::string rendition = inputFolder + "output.html";
-        doc.WriteHtml(rendition);
 
         // The rendition's file goes with the work folder below: the page must
         // be in the browser first.

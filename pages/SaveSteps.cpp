@@ -92,6 +92,11 @@ bool SaveSteps::SaveStandard(const std::string& inputFile, const std::string& ou
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     doc.WriteHtml(outputFolder + "output.html");
+    if (doc.Failed()) {
+        // The page could not be made whole: as for a document that cannot be opened.
+        SetStatusText(kAbortedText);
+        return false;
+    }
     doc.Clear();
     if (doc.m_file.isOpen())
         doc.m_file.close();

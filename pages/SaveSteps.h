@@ -47,8 +47,8 @@ public:
     // folder ending with "/". True when the step ran to its end, with or
     // without a result (a folder, skeleton, salvage, image copy or result that
     // failed passes without a word); false when the salvaged document cannot
-    // be opened, the work folder then left in place. Called from a save worker,
-    // one call at a time.
+    // be opened, or (Standard) its page cannot be made whole, the work folder
+    // then left in place. Called from a save worker, one call at a time.
     bool SaveStandard(const std::string& inputFile, const std::string& outputFolder);
     bool SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -97,18 +98,19 @@ struct Page {
     int result = -1;
 };
 
-// The page of items; bounded to maxBytes when given.
+// The page of items; bounded to maxBytes and maxItems when given.
 Page Write(const std::vector<Item>& items,
            std::function<void(const testutil::ProgressMessage&)> onMessage = {},
-           std::optional<std::size_t> maxBytes = std::nullopt) {
+           std::optional<std::size_t> maxBytes = std::nullopt,
+           std::size_t maxItems = std::numeric_limits<std::size_t>::max()) {
     LoadedItems loaded(items);
     testutil::RecordingProgressTarget progress;
     progress.onMessage = std::move(onMessage);
     loaded.doc.m_hProgressWnd = &progress;
     Page page;
     const auto path = loaded.dir.path() / "output.html";
-    page.result =
-        maxBytes ? loaded.doc.WriteHtml(path, *maxBytes, "Cut here.") : loaded.doc.WriteHtml(path);
+    page.result = maxBytes ? loaded.doc.WriteHtml(path, {*maxBytes, maxItems, "Cut here."})
+                           : loaded.doc.WriteHtml(path);
     page.html = testutil::readFile(path);
     EXPECT_EQ(progress.messages.front(), (testutil::ProgressMessage{WM_PROGRESS_SETRANGE, 0, 100}));
     EXPECT_FALSE(loaded.doc.Failed());
@@ -393,6 +395,26 @@ TEST(WriteHtml, BoundedPageClosesACutTable) {
     const std::string page = Write(items, {}, 100).html;
     EXPECT_EQ(page, kHead + "<table border=1><tr><td><p>one</p></td></tr></table>" +
                         "<hr><p><i>Cut here.</i></p>" + kTail);
+}
+
+// A page of many small items ends after the most items it may hold, whatever
+// their bytes: text items, paragraph ends and table items each count.
+TEST(WriteHtml, BoundedPageHoldsAtMostItsItems) {
+    RunningFlag running;
+    const std::vector<Item> items = {Text("a"),       End(),     End(), Cell("b", 1, 1),
+                                     Cell("c", 1, 2), Text("d"), End()};
+    const std::string line = "<hr><p><i>Cut here.</i></p>";
+    auto body = [&](std::size_t maxItems) {
+        const std::string page = Write(items, {}, std::size_t(1) << 20, maxItems).html;
+        return page.substr(kHead.size(), page.size() - kHead.size() - kTail.size());
+    };
+    EXPECT_EQ(body(0), line);
+    EXPECT_EQ(body(1), kPlain + "a</p>" + line);
+    EXPECT_EQ(body(3), kPlain + "a<p>&nbsp;</p></p>" + line);
+    EXPECT_EQ(body(4), kPlain +
+                           "a<p>&nbsp;</p></p><table border=1><tr><td><p>b</p></td></tr></table>" +
+                           line);
+    EXPECT_EQ(body(7).find(line), std::string::npos);
 }
 
 // Empty paragraphs write bytes of their own: they count against the limit too.

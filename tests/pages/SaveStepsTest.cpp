@@ -190,6 +190,27 @@ TEST_P(SaveStepsNoDocumentTest, EndsFalseAndKeepsTheWorkFolder) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
+// The saved page is whole, however much of it a preview would show.
+TEST_F(SaveStepsTest, ALargeDocumentIsSavedWhole) {
+    const std::string in = savetest::writeDocumentInput(dir.path() / "in", "Large.dotx",
+                                                        savetest::manyParagraphsXml(60000));
+    EXPECT_TRUE(steps.SaveStandard(in, output()));
+    const std::string page = readFile(output() + "output.html");
+    EXPECT_NE(page.find(">Paragraph 1</p>"), std::string::npos);
+    EXPECT_TRUE(page.ends_with(">Paragraph 60000</body> </html>"));
+}
+
+// A page that cannot be written whole (here its name is taken by a folder) ends
+// the Standard step as a document that cannot be opened does.
+TEST_F(SaveStepsTest, APageThatCannotBeWrittenEndsFalse) {
+    fs::create_directory(output() + "output.html");
+    EXPECT_FALSE(steps.SaveStandard(input({"Report.dotx", "some text", ""}), output()));
+    ASSERT_FALSE(steps.texts.empty());
+    EXPECT_EQ(steps.texts.back(), kAbortedText);
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+    EXPECT_TRUE(fs::is_directory(output() + "output.html"));
+}
+
 // Stop once the document has been salvaged (the skeleton's extraction has
 // begun): the engine's loops end at once, the step still writes its partial
 // result and returns true.
