@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -145,9 +146,14 @@ private:
     // The page writer (WriteHtml.cpp).
     int WritePage(const std::filesystem::path& path, const PageBound& bound);
 
+    // A progress message; one that the target cannot take is dropped.
     void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
-        if (m_hProgressWnd)
+        if (!m_hProgressWnd)
+            return;
+        try {
             m_hProgressWnd->sendMessage(message, wParam, lParam);
+        } catch (const std::exception&) {
+        }
     }
 
     // The bytes [pos, pos + count) read as the engine reads every piece: up to the

@@ -16,10 +16,12 @@ RunProps ParaEndFormat() {
 
 } // namespace
 
-FormatTable::FormatTable() : m_list{ParaEndFormat()}, m_index(16, Hash{this}, Equal{this}) {}
+const RunProps FormatTable::s_paraEnd = ParaEndFormat();
+
+FormatTable::FormatTable() : m_index(0, Hash{this}, Equal{this}) {}
 
 std::size_t FormatTable::Hash::operator()(std::uint32_t index) const {
-    const RunProps& f = table->m_list[index];
+    const RunProps& f = (*table)[index];
     const std::hash<std::string_view> text;
     std::size_t h = static_cast<std::size_t>(f.m_nSize) * 0x9E3779B97F4A7C15ull;
     auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
@@ -36,7 +38,7 @@ std::uint32_t FormatTable::Add(const RunProps& props) {
     // by its position; it stays only when no equal entry is found.
     m_list.push_back(props);
     m_list.back().m_bNumbered = false;
-    const auto candidate = static_cast<std::uint32_t>(m_list.size() - 1);
+    const auto candidate = static_cast<std::uint32_t>(m_list.size());
     try {
         const auto [at, added] = m_index.insert(candidate);
         if (added)
@@ -51,5 +53,5 @@ std::uint32_t FormatTable::Add(const RunProps& props) {
 
 void FormatTable::Clear() {
     m_index.clear();
-    m_list.resize(1);
+    m_list.clear();
 }

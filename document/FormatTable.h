@@ -15,6 +15,7 @@ class FormatTable {
 public:
     static constexpr std::uint32_t kParaEndFormat = 0;
 
+    // Holds the paragraph-end entry alone; allocates nothing.
     FormatTable();
     FormatTable(const FormatTable&) = delete;
     FormatTable& operator=(const FormatTable&) = delete;
@@ -23,13 +24,17 @@ public:
     // when there is none. Throws std::bad_alloc when the table cannot grow.
     std::uint32_t Add(const RunProps& props);
 
-    const RunProps& operator[](std::uint32_t index) const { return m_list[index]; }
-    std::size_t size() const { return m_list.size(); }
+    const RunProps& operator[](std::uint32_t index) const {
+        return index == kParaEndFormat ? s_paraEnd : m_list[index - 1];
+    }
+    std::size_t size() const { return m_list.size() + 1; }
 
     // Back to the paragraph-end entry alone.
     void Clear();
 
 private:
+    static const RunProps s_paraEnd;
+
     struct Hash {
         const FormatTable* table;
         std::size_t operator()(std::uint32_t index) const;
@@ -37,11 +42,12 @@ private:
     struct Equal {
         const FormatTable* table;
         bool operator()(std::uint32_t a, std::uint32_t b) const {
-            return table->m_list[a] == table->m_list[b];
+            return (*table)[a] == (*table)[b];
         }
     };
 
+    // The entries after the paragraph end's: entry i is m_list[i - 1].
     std::vector<RunProps> m_list;
-    // Indices into m_list, hashed and compared by the entries' values.
+    // Indices of the entries of m_list, hashed and compared by their values.
     std::unordered_set<std::uint32_t, Hash, Equal> m_index;
 };
