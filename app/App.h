@@ -53,7 +53,8 @@ public:
     bool InitInstance();
     // Cleans up after InitInstance; the result is the process exit code.
     int ExitInstance();
-    // "Help": opens "QuorvelTools Dotx Repair.chm" beside the program, or says it is missing.
+    // "Help": opens the help page "QuorvelTools Dotx Repair.html" beside the
+    // program in the desktop's browser, or says it is missing.
     void ShowHelp();
     // "About": runs the about box modally.
     void ShowAbout();

@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr char kHelpFileName[] = "QuorvelTools Dotx Repair.chm";
+constexpr char kHelpFileName[] = "QuorvelTools Dotx Repair.html";
 constexpr char kHelpMissing[] =
     "Quorvel Dotx Repair help file not found, please re-install the software.";
 
 } // namespace
 
-// The help file beside the program is handed to the desktop's handler for
-// its type; whether that can show it is not checked. Without the file, the
-// user is told to re-install.
+// The help page beside the program (the build puts it there) is handed to
+// the desktop's handler for its type, a web browser; whether that can show it
+// is not checked. Without the file, the user is told to re-install.
 void CQuorvelToolsMSWordRepProjApp::ShowHelp() {
     const QString helpPath =
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kHelpFileName);

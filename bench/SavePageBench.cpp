@@ -113,7 +113,7 @@ void BM_StandardSave_NullTarget(benchmark::State& state) {
     DetachedSteps steps;
     for (auto _ : state) {
         GetApp().m_bProcessRunning = 1;
-        if (!steps.SaveStandard(f.input, f.output))
+        if (!steps.SaveStandard(f.input, f.output).written())
             state.SkipWithError("the save step failed");
     }
     GetApp().m_bProcessRunning = 0;
@@ -133,7 +133,7 @@ void BM_StandardSave_Page(benchmark::State& state) {
         QEventLoop loop;
         bool ok = false;
         std::thread worker([&] {
-            ok = page.SaveStandard(f.input, f.output);
+            ok = page.SaveStandard(f.input, f.output).written();
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();

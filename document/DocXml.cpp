@@ -19,8 +19,11 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_bHasNul = false;
     m_nTextEnds = 0;
     m_bFailed = false;
+    m_bOutOfMemory = false;
+    // The document lies in the work folder as the salvage wrote it: a link
+    // standing in its place (a leftover, or planted) is not followed.
     try {
-        if (!m_file.open(path, platform::File::Mode::Read))
+        if (!m_file.open(path, platform::File::Mode::ReadNoFollow))
             return false;
     } catch (const std::exception&) {
         return false; // the path could not be converted for the system

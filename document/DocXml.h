@@ -43,7 +43,8 @@ public:
 
     // Opens the document for reading and reads its bytes into memory. True when the
     // document is open and read; false (and closed) when it cannot be opened or
-    // read, or when it holds 2^31 bytes or more. Opening again replaces the
+    // read, when a symbolic link stands in its place, or when it holds 2^31 bytes
+    // or more. Opening again replaces the
     // document and starts afresh (markers, items, formatting, counters).
     bool Open(const std::filesystem::path& path);
 
@@ -88,6 +89,8 @@ public:
     // caller that sees it reports the step as failed instead of handing on a
     // missing or cut result. A stop is no failure.
     bool Failed() const { return m_bFailed; }
+    // True when Failed() came from a step that could not get the memory it needed.
+    bool OutOfMemory() const { return m_bOutOfMemory; }
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
@@ -165,4 +168,5 @@ private:
     bool m_bHasNul = false;      // the document holds a zero byte somewhere
     std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
     bool m_bFailed = false;      // see Failed()
+    bool m_bOutOfMemory = false; // see OutOfMemory()
 };

@@ -52,7 +52,7 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
         ExtractAll();
     } catch (const std::exception&) {
         // Out of memory (or past what a list can hold): the step ends here.
-        m_bFailed = true;
+        m_bFailed = m_bOutOfMemory = true;
     }
     return m_items;
 }

@@ -62,7 +62,7 @@ int DocXml::ScanMarkers() {
         ScanAll();
     } catch (const std::exception&) {
         // Out of memory for the marker list: the step ends here.
-        m_bFailed = true;
+        m_bFailed = m_bOutOfMemory = true;
     }
     return 1;
 }

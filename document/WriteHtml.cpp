@@ -219,7 +219,7 @@ int DocXml::WriteHtml(const std::filesystem::path& path, const PageBound& bound)
     try {
         return WritePage(path, bound);
     } catch (const std::exception&) {
-        m_bFailed = true;
+        m_bFailed = m_bOutOfMemory = true;
         return 0;
     }
 }

@@ -1,11 +1,11 @@
 // Zip::Extract on arbitrary bytes, each run into a fresh folder under $TMPDIR
 // that is removed again. Fails on a crash, a hang, a wrong frame of progress
-// messages, or any file or folder that lands anywhere but below the output
-// folder (which sits a few levels down, so that an entry climbing out of it
-// shows up in the run's folder). An input that starts with "B" is stretched past
-// 1 MB by zero bytes inserted in its middle, so that the scan of full blocks and
-// its block edges are reached. With QDR_FUZZ_WRITE_SEEDS set, writes a small
-// seed corpus made here into that folder and exits.
+// messages, more output than deflate can make of the archive, or any file or
+// folder that lands anywhere but below the output folder (which sits a few levels down, so that an
+// entry climbing out of it shows up in the run's folder). An input that starts with "B" is
+// stretched past 1 MB by zero bytes inserted in its middle, so that the scan of full blocks and its
+// block edges are reached. With QDR_FUZZ_WRITE_SEEDS set, writes a small seed corpus made here into
+// that folder and exits.
 
 #include "app/App.h"
 #include "salvage/Zip.h"
@@ -55,6 +55,29 @@ std::vector<std::string> seeds() {
     damaged[60] ^= 0x5A;
     result.push_back(damaged);
     result.push_back("junk PK\x03\x04 then PK\x01\x02 end");
+    // Overlapping headers that all end in one highly compressed stream.
+    std::string overlap = ziptest::deflateRaw(std::string(1u << 20, 'a'), 9);
+    for (int i = 0; i < 20; ++i) {
+        ziptest::LocalHeader h;
+        h.name = "o" + std::to_string(i);
+        h.crc = 1;
+        h.compressedSize = static_cast<std::uint32_t>(overlap.size());
+        h.uncompressedSize = 1u << 24;
+        overlap = ziptest::localHeader(h) + overlap;
+    }
+    result.push_back(overlap);
+    // A package written as a stream (sizes after the data), cut in its last entry.
+    const std::string streamed =
+        ziptest::buildPackage({{"[Content_Types].xml", text, Storage::Deflated, true},
+                               {"word/media/a.png", "\x89PNG\r\n\x1a\n....", Storage::Stored, true},
+                               {"word/document.xml", text + text + text, Storage::Deflated, true}})
+            .bytes;
+    result.push_back(streamed.substr(0, streamed.size() * 4 / 5));
+    // A streamed entry whose data is a megabyte of bytes that never decode.
+    ziptest::LocalHeader undecodable;
+    undecodable.flags = 8;
+    undecodable.name = "word/document.xml";
+    result.push_back("B\x00\x00" + ziptest::localHeader(undecodable) + std::string(64, '\0'));
     // Stretched: the package's second half lands near the first block's end.
     result.push_back("B\x10\x00" + result[0]);
     result.push_back("B\xF0\x0F" + result[1]);
@@ -73,8 +96,12 @@ std::string archiveBytes(const std::uint8_t* data, std::size_t size) {
     return rest.substr(0, half) + std::string(gap, '\0') + rest.substr(half);
 }
 
-// Every path below `top` must be on the way to, or below, `out`.
-void checkConfined(const fs::path& top, const fs::path& archive, const fs::path& out) {
+// Every path below `top` must be on the way to, or below, `out`; and all files
+// together hold no more than deflate's limit (1,032 bytes out per byte in) for
+// the whole archive, since no byte of it is inflated for two entries.
+void checkConfined(const fs::path& top, const fs::path& archive, const fs::path& out,
+                   std::uint64_t archiveSize) {
+    std::uint64_t written = 0;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end;
          !ec && it != end; it.increment(ec)) {
@@ -90,6 +117,14 @@ void checkConfined(const fs::path& top, const fs::path& archive, const fs::path&
             std::fprintf(stderr, "symbolic link written: %s\n", path.c_str());
             std::abort();
         }
+        if (path != archive && it->is_regular_file(ec))
+            written += it->file_size(ec);
+    }
+    if (written > archiveSize * 1032) {
+        std::fprintf(stderr, "%llu bytes written from %llu\n",
+                     static_cast<unsigned long long>(written),
+                     static_cast<unsigned long long>(archiveSize));
+        std::abort();
     }
 }
 
@@ -126,14 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path archive = top / "archive.dotx";
     const fs::path out = top / "a" / "b" / "c" / "out";
     fs::create_directories(out);
-    writeFile(archive, archiveBytes(data, size));
+    const std::string bytes = archiveBytes(data, size);
+    writeFile(archive, bytes);
 
     FrameCheck frame;
     Zip zip;
     zip.m_hProgressWnd = &frame;
     if (!zip.Extract(archive, out.string() + "/") || frame.last != 1000)
         std::abort();
-    checkConfined(top, archive, out);
+    checkConfined(top, archive, out, bytes.size());
 
     std::error_code ec;
     fs::remove_all(top, ec);

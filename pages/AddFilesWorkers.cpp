@@ -108,7 +108,7 @@ void CQuorvelAddMultipleFilesDlg::EnterBusyState(bool emptyFoundFiles) {
 }
 
 void CQuorvelAddMultipleFilesDlg::EnterIdleState() {
-    m_bRunning = 0;
+    EndRun(m_bRunning);
     UiCall([this] {
         m_progress->hide();
         m_btnStop->hide();
@@ -261,7 +261,7 @@ unsigned CQuorvelAddMultipleFilesDlg::SearchFilesThreadProc(CQuorvelAddMultipleF
     const int n = int(page->m_arrFoundFiles.size());
     page->SetProgressRange(n);
     page->InsertCandidates(page->m_arrFoundFiles, true);
-    page->m_bRunning = 0;
+    page->EndRun(page->m_bRunning);
     page->UiCall([page] { page->m_btnStop->hide(); });
     page->SetProgressPos(total); // never below n: the bar stands at its end
     page->EnterIdleState();

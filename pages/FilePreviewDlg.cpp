@@ -134,7 +134,7 @@ void CQuorvelFilePreviewDlg::StartWorker() {
             // Out of memory inside a step: the run ends where it was.
             m_pDocXml.reset();
             ShowFinished();
-            GetApp().m_bProcessRunning = 0;
+            EndRun(GetApp().m_bProcessRunning);
         }
     });
 }

@@ -18,6 +18,7 @@
 #include "pages/PageFrame.h"
 #include "pages/PageProgress.h"
 #include "pages/PageWorker.h"
+#include "pages/StepResult.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -125,9 +126,15 @@ private:
     void SetBarPos(long long position);
     // Thumbnail of image i of the application's list; returns its item number.
     int AddThumbnail(std::size_t i);
-    // Navigates the browser to a local file once it has finished the page
-    // before (worker thread).
+    // Navigates the browser to a local file (or another address) once it has
+    // finished the page before (worker thread).
     void Navigate(const std::string& path);
+    void Navigate(const QUrl& target);
+    // The end of a Standard preview without a rendition (worker thread): the
+    // page is finished, the browser shows why nothing was recovered (the
+    // waiting page gone), the work folder goes, the status line says
+    // "Repairing process aborted." and the run ends. Returns 0.
+    unsigned EndStandardAborted(const std::string& inputFile, const StepResult& why);
     // Waits until the browser has finished the last navigation, or until
     // s_loadTimeoutMs has passed. True when it has loaded the page.
     bool WaitForLoad();

@@ -299,3 +299,8 @@ void PageFrame::AskToStop(std::atomic<int>& running) {
                    platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
         running = 0;
 }
+
+void PageFrame::EndRun(std::atomic<int>& running) {
+    running = 0;
+    platform::dismissMessageBoxes(this, QString::fromLatin1(kStopQuestion));
+}

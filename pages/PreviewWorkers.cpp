@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "pages/AbortedPage.h"
 #include "pages/SaveSteps.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
@@ -29,18 +30,14 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
 QString fromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
 }
 
 struct WorkFolders {
@@ -49,22 +46,17 @@ struct WorkFolders {
     std::string skeleton; // its "Sample Dotx/"
 };
 
-// Makes the input's subfolder and the skeleton's in the work folder (the
-// input's first; an existing folder is no error). Without a private work
-// folder nothing is made relative to the current folder: all three stay
-// empty, and the input's subfolder counts as missing.
+// Makes the input's subfolder and the skeleton's in the work folder, emptied.
+// Without a private work folder nothing is made relative to the current
+// folder: all three stay empty, and the input's subfolder counts as missing.
 WorkFolders makeWorkFolders(const std::string& inputFile) {
-    CQuorvelToolsMSWordRepProjApp& app = GetApp();
     WorkFolders folders;
-    folders.work = app.GetTempFolder();
+    folders.work = GetApp().GetTempFolder();
     if (folders.work.empty())
         return folders;
-    folders.input = folders.work + app.GetFileName(inputFile);
-    platform::createFolder(folders.input);
-    folders.input = withSlash(folders.input);
-    folders.skeleton = folders.work + "Sample Dotx";
-    platform::createFolder(folders.skeleton);
-    folders.skeleton = withSlash(folders.skeleton);
+    const SalvageFolders salvage = MakeSalvageFolders(folders.work, inputFile);
+    folders.input = salvage.input;
+    folders.skeleton = salvage.skeleton;
     return folders;
 }
 
@@ -158,11 +150,14 @@ struct CQuorvelFilePreviewDlg::PendingLoad {
 // still taking in the previous page (the waiting page of a small input) can
 // be lost, and its end would then never come.
 void CQuorvelFilePreviewDlg::Navigate(const std::string& path) {
+    Navigate(QUrl::fromLocalFile(fromPath(path)));
+}
+
+void CQuorvelFilePreviewDlg::Navigate(const QUrl& target) {
     if (!m_browser)
         return;
     WaitForLoad();
     const auto load = std::make_shared<PendingLoad>();
-    const QUrl target = QUrl::fromLocalFile(fromPath(path));
     // Watching and navigating in one call, so that no end can be missed.
     UiCall([this, &load, &target] {
         load->connection =
@@ -247,11 +242,13 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowFinished();
         page->ShowProgress(false);
         // The work folder stays: the browser shows a page from it.
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0;
     }
 
-    if (!inputFolder.empty() && platform::exists(inputFolder)) {
+    if (inputFolder.empty() || !platform::exists(inputFolder))
+        return page->EndStandardAborted(input, InputFolderMissing(inputFolder));
+    { // what the salvage found in the input's subfolder
         app.m_arrImageFiles.clear();
         page->SetStatusText(kExtractingImagesText);
         if (app.FindImageFiles(inputFolder)) {
@@ -270,34 +267,29 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         page->m_pDocXml = std::make_unique<DocXml>();
         page->m_pDocXml->m_hProgressWnd = page;
         page->SetStatusText(kScanningText);
-        DocXml& doc = *page->m_pDocXml;
-        const std::string rendition = inputFolder + "output.html";
-        // The document steps; false when the document cannot be opened or its
-        // page cannot be made whole (out of memory, a write that failed).
-        auto rendered = [&] {
-            if (!doc.Open(inputFolder + "word/document.xml"))
-                return false;
-            page->SetStatusText(kAnalyzingText);
-            doc.ScanMarkers();
-            page->SetStatusText(kPreparingText);
-            doc.RemoveTableInnerMarkers();
-            page->SetStatusText(kExtractingText);
-            doc.ExtractItems(); // the writer reads the engine's own list
-            page->SetStatusText(kWritingText);
-            page->SetStatusText(kVerifyingText);
-            doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
-            return !doc.Failed();
-        };
-        if (!rendered()) {
+        if (!page->m_pDocXml->Open(inputFolder + "word/document.xml")) {
             page->m_pDocXml.reset();
-            page->ShowFinished();
-            page->ShowProgress(false);
-            // The browser keeps the waiting page; it is in before its file goes.
-            page->WaitForLoad();
-            app.DeleteTempFolder();
-            page->SetStatusText(kAbortedText);
-            app.m_bProcessRunning = 0;
-            return 0;
+            return page->EndStandardAborted(input, DocumentNotOpened(input, inputFolder));
+        }
+        DocXml& doc = *page->m_pDocXml;
+        page->SetStatusText(kAnalyzingText);
+        doc.ScanMarkers();
+        page->SetStatusText(kPreparingText);
+        doc.RemoveTableInnerMarkers();
+        page->SetStatusText(kExtractingText);
+        doc.ExtractItems(); // the writer reads the engine's own list
+        page->SetStatusText(kWritingText);
+        page->SetStatusText(kVerifyingText);
+        const std::string rendition = inputFolder + "output.html";
+        doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
+        if (doc.Failed()) { // no whole rendition to show
+            const std::string why =
+                doc.OutOfMemory() ? std::string(kReasonNoMemory) : CannotWriteTo(inputFolder);
+            doc.Clear();
+            if (doc.m_file.isOpen())
+                doc.m_file.close();
+            page->m_pDocXml.reset();
+            return page->EndStandardAborted(input, StepResult::Failed(why));
         }
 
         // The rendition's file goes with the work folder below: the page must
@@ -314,10 +306,25 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowFinished();
     page->SetBarPos(0);
     page->ShowProgress(false);
-    page->WaitForLoad(); // the waiting page, when the input's folder was missing
     app.DeleteTempFolder();
-    app.m_bProcessRunning = 0;
+    page->EndRun(app.m_bProcessRunning);
     return 1;
+}
+
+// A Standard preview without a rendition: the page that says so, and why,
+// takes the waiting page's place before the work folder goes.
+unsigned CQuorvelFilePreviewDlg::EndStandardAborted(const std::string& inputFile,
+                                                    const StepResult& why) {
+    ShowFinished();
+    SetBarPos(0);
+    ShowProgress(false);
+    const QString name = fromPath(GetApp().GetFileName(inputFile));
+    Navigate(AbortedPageUrl(name, why));
+    WaitForLoad();
+    GetApp().DeleteTempFolder();
+    SetStatusText(kAbortedText);
+    EndRun(GetApp().m_bProcessRunning);
+    return 0;
 }
 
 // ---- Advanced preview -----------------------------------------------------------
@@ -348,7 +355,7 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowFinished();
         page->AppendLog(QString::fromLatin1(kLogNoData));
         app.DeleteTempFolder();
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0; // the progress bar stays shown
     }
 
@@ -378,8 +385,9 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
         page->ShowFinished();
         page->ShowProgress(false);
         page->SetStatusText(kAbortedText);
+        page->AppendLog(AbortedMessage(DocumentNotOpened(input, inputFolder)));
         app.DeleteTempFolder();
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         return 0;
     }
     DocXml& doc = *page->m_pDocXml;
@@ -396,13 +404,21 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     platform::createFolder(rebuiltFolder);
     page->SetStatusText(kWritingText);
     page->SetStatusText(kVerifyingText);
-    DocXml::ZipFolder(rebuiltFolder + "/RepFile.Dotx", skeletonFolder);
+    const std::string package = rebuiltFolder + "/RepFile.Dotx";
+    const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     page->m_pDocXml.reset();
 
-    page->SetStatusText(kPreviewCompletedText);
-    page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
+    std::error_code ec;
+    if (zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
+        page->SetStatusText(kPreviewCompletedText);
+        page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
+    } else {
+        // The packing did not leave a whole package.
+        page->SetStatusText(kAbortedText);
+        page->AppendLog(AbortedMessage(StepResult::Failed(CannotWriteTo(rebuiltFolder))));
+    }
     page->ShowFinished();
     app.DeleteTempFolder();
-    app.m_bProcessRunning = 0;
+    page->EndRun(app.m_bProcessRunning);
     return 1;
 }

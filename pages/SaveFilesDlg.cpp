@@ -1,6 +1,7 @@
 #include "pages/SaveFilesDlg.h"
 
 #include "app/App.h"
+#include "pages/AbortedPage.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -251,7 +252,8 @@ void CQuorvelSaveFilesDlg::SetProcessingText(const std::string& inputFile) {
     UiCall([this, &text] { m_staticProcessing->setText(text); });
 }
 
-bool CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile, const std::string& outputFolder) {
+StepResult CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile,
+                                         const std::string& outputFolder) {
     try {
         switch (GetApp().m_nRecoveryMode) {
         case RECOVERY_MODE_STANDARD:
@@ -259,11 +261,26 @@ bool CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile, const std::stri
         case RECOVERY_MODE_ADVANCED:
             return SaveAdvanced(inputFile, outputFolder);
         default:
-            return false; // no mode chosen: nothing was repaired
+            return StepResult::Failed(kReasonNoMode);
         }
     } catch (...) {
-        return false; // out of memory inside a step: the file is not repaired
+        // Only allocations throw inside the steps.
+        return StepResult::Failed(kReasonNoMemory);
     }
+}
+
+QString CQuorvelSaveFilesDlg::FileListSummary(int recovered, int taken,
+                                              const std::vector<FailedFile>& failed) {
+    QStringList lines;
+    lines << QString::fromLatin1(kFileListRecoveredCount).arg(recovered).arg(taken);
+    lines << QString();
+    lines << QString::fromLatin1(kFileListFailedHeading);
+    const std::size_t listed = std::min<std::size_t>(failed.size(), kMaxListedFailures);
+    for (std::size_t i = 0; i < listed; ++i)
+        lines << fromPath(failed[i].input) + QStringLiteral(": ") + fromPath(failed[i].reason);
+    if (failed.size() > listed)
+        lines << QString::fromLatin1(kFileListMoreFailures).arg(failed.size() - listed);
+    return lines.join(QLatin1Char('\n'));
 }
 
 unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* page) {
@@ -275,11 +292,12 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     page->SetProcessingText(input);
     page->UiCall([page] { page->m_progress->show(); });
 
-    if (page->RunStep(input, outputFolder)) {
+    const StepResult result = page->RunStep(input, outputFolder);
+    if (result.written()) {
         page->m_progressTarget->flush(); // the bar keeps the last position sent
         page->SetStatusText(kCompletedText);
         page->ShowIdle();
-        app.m_bProcessRunning = 0;
+        page->EndRun(app.m_bProcessRunning);
         page->MessageBox(QString::fromLatin1(kSingleFileDone));
         return 1;
     }
@@ -294,8 +312,9 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     });
     page->SetStatusText(kAbortedText);
     page->UiCall([page] { page->m_staticProcessing->hide(); });
-    app.m_bProcessRunning = 0;
-    page->MessageBox(QString::fromLatin1(kAbortedText));
+    page->EndRun(app.m_bProcessRunning);
+    // A Stop before the document was salvaged is no failure: no reason to give.
+    page->MessageBox(AbortedMessage(result));
     return 0;
 }
 
@@ -308,17 +327,30 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
     page->ShowRunning();
     page->UiCall([page] { page->m_progress->show(); });
 
+    int taken = 0;
+    int recovered = 0;
+    std::vector<FailedFile> failed;
     for (int row = 0; row < rows && app.m_bProcessRunning; ++row) {
         const std::string input = toPath(list->text(row));
         page->SetProcessingText(input);
         const std::string outputFolder = page->MakeOutputFolder(input, kFileListStamp);
-        page->RunStep(input, outputFolder); // a file that fails is passed over
+        const StepResult result = page->RunStep(input, outputFolder);
+        ++taken;
+        if (result.written())
+            ++recovered;
+        else if (result.failed())
+            failed.push_back({input, result.reason}); // the batch goes on with the next row
     }
 
     page->m_progressTarget->flush();
-    page->SetStatusText(kCompletedText);
+    if (failed.empty())
+        page->SetStatusText(kCompletedText);
+    else
+        page->SetStatusText(
+            QString::fromLatin1(kFileListPartlyDone).arg(recovered).arg(taken).toStdString());
     page->ShowIdle();
-    app.m_bProcessRunning = 0;
-    page->MessageBox(QString::fromLatin1(kFileListDone));
+    page->EndRun(app.m_bProcessRunning);
+    page->MessageBox(failed.empty() ? QString::fromLatin1(kFileListDone)
+                                    : FileListSummary(recovered, taken, failed));
     return 1;
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline constexpr int IDD_SAVE_FILES_DIALOG = 129;
 
@@ -35,6 +36,16 @@ inline constexpr char kSingleFileDone[] =
 inline constexpr char kFileListDone[] =
     "Recovery for selected Dotx file(s) has been completed successfully.";
 inline constexpr char kStatusTemplateText[] = "Please wait while process is running....";
+// A batch in which files failed: the status line, the message's first line
+// (both with the recovered and the taken count), the heading of its list of
+// failed files (one "<path>: <reason>" line each), and the line that stands
+// for the failed files past kMaxListedFailures.
+inline constexpr char kFileListPartlyDone[] =
+    "Repairing process completed: %1 of %2 file(s) recovered.";
+inline constexpr char kFileListRecoveredCount[] = "%1 of %2 Dotx file(s) have been recovered.";
+inline constexpr char kFileListFailedHeading[] = "These file(s) could not be recovered:";
+inline constexpr char kFileListMoreFailures[] = "...and %1 more file(s).";
+inline constexpr int kMaxListedFailures = 10;
 // Time stamps of the output folders (strftime, "C" locale).
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
@@ -44,6 +55,14 @@ class CQuorvelSaveFilesDlg : public PageFrame, public SaveSteps, public PageProg
 public:
     explicit CQuorvelSaveFilesDlg(QWidget* parent);
     ~CQuorvelSaveFilesDlg() override;
+
+    // The message that ends a batch in which files failed: how many of the
+    // `taken` files were recovered, and each failed file with its reason.
+    struct FailedFile {
+        std::string input;
+        std::string reason;
+    };
+    static QString FileListSummary(int recovered, int taken, const std::vector<FailedFile>& failed);
 
     // The output folder of one input: `destination` with a "/" appended when
     // missing, then the input's file name and the stamp of `when` in
@@ -88,7 +107,7 @@ private:
     void ShowRunning(); // edit and box disabled, Save hidden, Stop and lines shown
     void ShowIdle();    // the reverse, the status line left shown
     void SetProcessingText(const std::string& inputFile);
-    bool RunStep(const std::string& inputFile, const std::string& outputFolder);
+    StepResult RunStep(const std::string& inputFile, const std::string& outputFolder);
 
     platform::MenuButton* m_btnHelp = nullptr;
     platform::KitButton* m_btnClose = nullptr;

@@ -5,13 +5,10 @@
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
 
-namespace {
+#include <filesystem>
+#include <system_error>
 
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+namespace {
 
 // Frees the page's engine on every way out of a step, an exception included.
 struct EngineRelease {
@@ -33,14 +30,9 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     // missing-folder case (nothing is made relative to the current folder).
     if (work.empty())
         return Start::MissingFolder;
-    const std::string name = app.GetFileName(inputFile);
-
-    inputFolder = work + name;
-    platform::createFolder(inputFolder);
-    inputFolder = withSlash(inputFolder);
-    skeletonFolder = work + "Sample Dotx";
-    platform::createFolder(skeletonFolder);
-    skeletonFolder = withSlash(skeletonFolder);
+    const SalvageFolders folders = MakeSalvageFolders(work, inputFile);
+    inputFolder = folders.input;
+    skeletonFolder = folders.skeleton;
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
@@ -68,15 +60,15 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     return Start::Opened;
 }
 
-bool SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
+StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return true;
+        return InputFolderMissing(inputFolder);
     case Start::CannotOpen:
         SetStatusText(kAbortedText);
-        return false;
+        return DocumentNotOpened(inputFile, inputFolder);
     case Start::Opened:
         break;
     }
@@ -92,27 +84,28 @@ bool SaveSteps::SaveStandard(const std::string& inputFile, const std::string& ou
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     doc.WriteHtml(outputFolder + "output.html");
-    if (doc.Failed()) {
-        // The page could not be made whole: as for a document that cannot be opened.
-        SetStatusText(kAbortedText);
-        return false;
-    }
+    // The engine says when the page could not be written whole, and whether
+    // memory was wanting.
+    const bool written = !doc.Failed();
+    const bool noMemory = doc.OutOfMemory();
     doc.Clear();
     if (doc.m_file.isOpen())
         doc.m_file.close();
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return true;
+    if (written)
+        return StepResult::Written();
+    return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));
 }
 
-bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
+StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
     case Start::MissingFolder:
-        return true;
+        return InputFolderMissing(inputFolder);
     case Start::CannotOpen:
-        return false; // the status line stays as it was
+        return DocumentNotOpened(inputFile, inputFolder); // the status line stays as it was
     case Start::Opened:
         break;
     }
@@ -127,11 +120,15 @@ bool SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& ou
     if (doc.m_file.isOpen())
         doc.m_file.close();
     SetStatusText(kWritingText);
-    const int zipped =
-        DocXml::ZipFolder(outputFolder + GetApp().GetFileName(inputFile), skeletonFolder);
+    const std::string package = outputFolder + GetApp().GetFileName(inputFile);
+    const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return zipped != 0;
+    // The packing says when the package was not written whole; a package
+    // that is not there at all was not written either.
+    std::error_code ec;
+    const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
+    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
 }

@@ -15,6 +15,8 @@
 // three hooks below. Qt-free, so the steps run (and are measured) without a
 // page as well.
 
+#include "pages/StepResult.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +37,8 @@ inline constexpr char kWritingText[] = "Writing data ....(5/6)";
 inline constexpr char kVerifyingText[] = "Verifying data ....(6/6)";
 inline constexpr char kCreatingOutputText[] = "Creating output file..";
 inline constexpr char kAbortedText[] = "Repairing process aborted.";
+// The same with the reason of a failure (%1).
+inline constexpr char kAbortedBecause[] = "Repairing process aborted: %1.";
 
 class SaveSteps {
 public:
@@ -44,13 +48,16 @@ public:
     SaveSteps& operator=(const SaveSteps&) = delete;
 
     // `inputFile` is the damaged file's full path, `outputFolder` an output
-    // folder ending with "/". True when the step ran to its end, with or
-    // without a result (a folder, skeleton, salvage, image copy or result that
-    // failed passes without a word); false when the salvaged document cannot
-    // be opened, or (Standard) its page cannot be made whole, the work folder
-    // then left in place. Called from a save worker, one call at a time.
-    bool SaveStandard(const std::string& inputFile, const std::string& outputFolder);
-    bool SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
+    // folder ending with "/". Written when the step has put its result there
+    // whole (also after a Stop, with what was salvaged by then); Stopped when
+    // Stop came before the document was salvaged; Failed, with the reason,
+    // when the input's subfolder of the work folder cannot be made, the
+    // salvaged document cannot be opened (the work folder then left in place)
+    // or the result cannot be written whole. A skeleton, salvage or image copy
+    // that fails passes without a word. Called from a save worker, one call at
+    // a time.
+    StepResult SaveStandard(const std::string& inputFile, const std::string& outputFolder);
+    StepResult SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
 
     // The engine of the step that is running; null when none. A step replaces
     // a leftover engine, makes its own and frees it again on every path.
@@ -67,9 +74,10 @@ protected:
 private:
     enum class Start { Opened, MissingFolder, CannotOpen };
     // The common start of both steps: the work folder filled, the input and
-    // the skeleton salvaged, the images copied, the engine made and the
-    // document opened. Fills the input's subfolder and the skeleton folder,
-    // both ending with "/".
+    // the skeleton salvaged into emptied folders, the images copied, the
+    // engine made and the document opened. Fills the input's subfolder and
+    // the skeleton folder, both ending with "/" (both empty when there is no
+    // work folder).
     Start CommonStart(const std::string& inputFile, const std::string& outputFolder,
                       std::string& inputFolder, std::string& skeletonFolder);
 };

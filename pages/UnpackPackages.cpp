@@ -1,6 +1,18 @@
 #include "pages/UnpackPackages.h"
 
+#include "app/App.h"
+#include "platform/Folders.h"
 #include "salvage/Zip.h"
+
+namespace {
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
 
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
@@ -10,4 +22,18 @@ bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonP
     const bool damagedOk = static_cast<bool>(zip.Extract(damagedFile, damagedFolder));
     const bool skeletonOk = static_cast<bool>(zip.Extract(skeletonPackage, skeletonFolder));
     return damagedOk && skeletonOk;
+}
+
+SalvageFolders MakeSalvageFolders(const std::string& workFolder, const std::string& inputFile) {
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    SalvageFolders folders;
+    folders.input = workFolder + app.GetFileName(inputFile);
+    platform::createFolder(folders.input);
+    folders.input = withSlash(folders.input);
+    folders.skeleton = workFolder + "Sample Dotx";
+    platform::createFolder(folders.skeleton);
+    folders.skeleton = withSlash(folders.skeleton);
+    app.DeleteFolderContents(folders.input);
+    app.DeleteFolderContents(folders.skeleton);
+    return folders;
 }

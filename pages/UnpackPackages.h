@@ -1,6 +1,6 @@
 #pragma once
 // The salvage step: the one road from the wizard's workers into the package
-// salvage.
+// salvage, and the two folders in the work folder that it fills.
 
 #include <string>
 
@@ -17,3 +17,15 @@ class ProgressTarget;
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
                     platform::ProgressTarget* page);
+
+struct SalvageFolders {
+    std::string input;    // the input's subfolder, named like the input file, ending with "/"
+    std::string skeleton; // "Sample Dotx/"
+};
+
+// Makes the salvage's two folders in `workFolder` (ending with "/"), the
+// input's first (an existing folder is no error), and empties them: whatever
+// an earlier file left there (the work folder stays after a file whose
+// document could not be opened) must not pass for this file's. Whether the
+// input's subfolder could be made is for the caller to test.
+SalvageFolders MakeSalvageFolders(const std::string& workFolder, const std::string& inputFile);

@@ -4,6 +4,7 @@ if(TARGET salvage)
   add_library(pages_core STATIC
     UnpackPackages.cpp
     SaveSteps.cpp
+    StepResult.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(pages_core PUBLIC salvage document app_core platform_core)

@@ -22,4 +22,4 @@ if(TARGET pages_core)
   target_link_libraries(pages PUBLIC pages_core)
 endif()
 # The preview page and its workers.
-target_sources(pages PRIVATE FilePreviewDlg.cpp PreviewWorkers.cpp FilePreviewDlg.h)
+target_sources(pages PRIVATE FilePreviewDlg.cpp PreviewWorkers.cpp AbortedPage.cpp FilePreviewDlg.h)

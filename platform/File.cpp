@@ -25,10 +25,17 @@ File& File::operator=(File&& other) noexcept {
 bool File::open(const std::filesystem::path& path, Mode mode) {
     close();
     int flags = O_CLOEXEC;
-    if (mode == Mode::Read)
+    switch (mode) {
+    case Mode::Read:
         flags |= O_RDONLY;
-    else
+        break;
+    case Mode::ReadNoFollow:
+        flags |= O_RDONLY | O_NOFOLLOW;
+        break;
+    case Mode::CreateReadWrite:
         flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        break;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0644);

@@ -13,6 +13,7 @@ class File {
 public:
     enum class Mode {
         Read,            // existing file, read only
+        ReadNoFollow,    // existing file, read only; a symbolic link in its place is refused
         CreateReadWrite, // created or truncated; never through a symbolic link
     };
 

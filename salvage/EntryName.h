@@ -16,4 +16,10 @@ namespace salvage {
 // with a separator, "..", "C:"): such an entry is passed over.
 std::vector<std::string> safeEntryPath(std::string_view name);
 
+// The entry name's bytes as UTF-8: a name that is valid UTF-8 is kept as it is;
+// in any other name every byte stands for the character of the same code
+// (0x80 ... 0xFF become U+0080 ... U+00FF), written as UTF-8. So every salvaged
+// part has a name that can be stored in an archive again.
+std::string entryNameToUtf8(std::string_view name);
+
 } // namespace salvage

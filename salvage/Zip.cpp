@@ -16,6 +16,10 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
                   const std::filesystem::path& outputFolder) {
     m_bCentralDirFound = false;
     m_offsets.clear();
+    m_resume.clear();
+    m_walk.clear();
+    m_descriptors.clear();
+    m_bDescriptorsIndexed = false;
     m_pathParts.clear();
 
     if (!m_archive.open(archivePath, platform::File::Mode::Read))

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Zip {
@@ -33,6 +36,11 @@ public:
     // The offsets recorded by the last Extract call, in the order found: the
     // accepted local headers, and last the first central-directory header.
     const std::vector<std::uint64_t>& offsets() const { return m_offsets; }
+    // The offsets the extraction of the last call walked, in order, and those
+    // it left when it ended: the recorded ones, with those it found by
+    // searching again what the scan jumped over, or the archive after a
+    // central directory inside an entry's data.
+    const std::vector<std::uint64_t>& walked() const { return m_walk; }
 
     // Receives the progress messages; null: nothing is sent. Set by the caller.
     platform::ProgressTarget* m_hProgressWnd = nullptr;
@@ -41,22 +49,47 @@ private:
     // The scan (ZipScan.cpp).
     void ScanArchive(std::uint64_t length, unsigned char* block);
     bool ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_t& blockCount);
-    void ScanLastBlock(std::uint64_t length, std::uint64_t lastSize, unsigned char* block);
+    void ScanRest(std::uint64_t length, unsigned char* block);
     std::size_t WalkToSignature(const unsigned char* block, std::size_t from, std::size_t limit,
                                 std::uint64_t start, std::uint64_t length, bool& stopped);
+    void Record(std::uint64_t offset, std::uint64_t resume);
+    // Finds every signature in [from, to) without a message: each local-header
+    // signature, and the first central-directory one, which ends the search.
+    std::vector<std::uint64_t> FindSignatures(std::uint64_t from, std::uint64_t to,
+                                              unsigned char* block);
 
-    // The entry extraction (ZipEntries.cpp, ZipInflate.cpp).
+    // The entry extraction (ZipEntries.cpp, ZipCopy.cpp, ZipInflate.cpp).
+    struct Bounds;
     void ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_t length,
                         unsigned char* buffer);
-    void ExtractEntry(std::size_t index, const std::filesystem::path& outputFolder,
-                      std::uint64_t length, unsigned char* buffer);
+    std::uint64_t ExtractEntry(std::uint64_t offset, std::optional<std::uint64_t> nextOffset,
+                               const Bounds& bounds, const std::filesystem::path& outputFolder,
+                               unsigned char* buffer);
+    struct Pending {
+        std::uint64_t offset; // a recorded or found signature
+        std::uint64_t resume; // where the scan's search went on after it
+    };
+    Bounds FindBounds(std::uint64_t offset, const std::vector<std::uint64_t>& jumped,
+                      const std::deque<Pending>& ahead, std::uint64_t length);
+    bool LooksLikeHeader(std::uint64_t offset);
+    bool IsCentralHeader(std::uint64_t offset);
     bool ReadDescriptor(std::uint64_t nextOffset, bool zip64, std::uint32_t& crc,
                         std::uint64_t& compressedSize, std::uint64_t& uncompressedSize);
     bool MakeOutputPath(const std::filesystem::path& outputFolder, const std::string& name,
                         std::filesystem::path& outputPath);
-    void CopyData(platform::File& out, std::uint64_t size, unsigned char* buffer);
-    void InflateData(platform::File& out, std::uint64_t compressedSize,
-                     std::uint64_t uncompressedSize);
+    std::uint64_t CopyStored(platform::File& out, std::uint64_t dataStart, std::uint64_t size,
+                             std::uint32_t crc, const Bounds& bounds, unsigned char* buffer);
+    std::uint64_t CopyStreamedStored(platform::File& out, std::uint64_t dataStart,
+                                     const Bounds& bounds, unsigned char* buffer);
+    bool CopyRange(platform::File* out, std::uint64_t from, std::uint64_t to, unsigned char* buffer,
+                   std::uint32_t* crc);
+    void IndexDescriptors(unsigned char* block);
+    bool FindProvingDescriptor(std::uint64_t dataStart, unsigned char* block, std::uint32_t& crc,
+                               std::uint64_t& size);
+    bool InflatesExactly(std::uint64_t dataStart, std::uint64_t size, const Bounds& bounds);
+    std::uint64_t InflateData(platform::File& out, std::uint64_t dataStart,
+                              std::uint64_t compressedSize, std::uint64_t uncompressedSize,
+                              bool sizeKnown, const Bounds& bounds);
 
     // Progress and the stop flag (Zip.cpp).
     void SendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -65,6 +98,17 @@ private:
 
     platform::File m_archive;
     std::vector<std::uint64_t> m_offsets;
+    // For each recorded offset, the position at which the scan's search went on
+    // after it: a valid header of a full block makes the scan jump over the data
+    // its size field claims, and the walk searches what was jumped over again
+    // where the entry does not prove that the data was its own. Past a
+    // signature that skipped nothing it is the offset + 4. Used up by the walk.
+    std::vector<std::uint64_t> m_resume;
+    std::vector<std::uint64_t> m_walk;
+    // Descriptors whose two sizes are equal, as (data start they imply, their
+    // position), sorted; made when a stored streamed entry first needs them.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_descriptors;
+    bool m_bDescriptorsIndexed = false;
     std::vector<std::string> m_pathParts;
     bool m_bCentralDirFound = false;
 };

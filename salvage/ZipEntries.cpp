@@ -1,13 +1,12 @@
-// The entry extraction: re-reads the local header at every recorded offset,
-// works out the entry's sizes (header, data descriptor or ZIP64 extra field),
-// creates its folders and file below the output folder, and fills the file: a
-// copy when the compressed and uncompressed sizes are equal, else inflation.
-// Nothing is checked against the CRC-32, and the compression method is not read.
+// The extraction of one entry: re-reads its local header, works out its sizes
+// (header, data descriptor or ZIP64 extra field), creates its folders and file
+// below the output folder, and fills the file by a copy or by inflation.
 
 #include "salvage/Zip.h"
 
 #include "platform/Folders.h"
 #include "salvage/EntryName.h"
+#include "salvage/ZipBounds.h"
 #include "salvage/ZipFormat.h"
 
 #include <algorithm>
@@ -18,6 +17,9 @@ using namespace salvage;
 
 namespace {
 
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
+
 // True when `path` is a folder itself, not a symbolic link to one.
 bool isRealFolder(const std::filesystem::path& path) {
     std::error_code ec;
@@ -27,74 +29,79 @@ bool isRealFolder(const std::filesystem::path& path) {
 
 } // namespace
 
-// Walks the recorded offsets in order, reporting (i / n) x 1000 before offset i.
-// The running flag is read between entries only: an entry is always finished.
-void Zip::ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_t length,
-                         unsigned char* buffer) {
-    SendMessage(WM_PROGRESS_SETPOS, 0, 0);
-    const std::size_t count = m_offsets.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!IsRunning())
-            return;
-        SendPosition(i, count);
-        ExtractEntry(i, outputFolder, length, buffer);
-    }
-}
-
-// Extracts the entry whose local header was recorded as offset number `index`.
-// An offset is passed over when its header cannot be read whole, lacks the
-// local-header signature (the central-directory offset at the end of the list)
-// or has a name length outside 1 ... 1023; an entry whose sizes and CRC-32 are
+// Extracts the entry whose local header starts at `offset` and returns the end
+// of the data it proved to be its own (0 when it proved nothing). The header is
+// passed over when it cannot be read whole, lacks the local-header signature or
+// has a name length outside 1 ... 1023; so is an entry whose sizes and CRC-32 are
 // all 0 (a folder entry) and one whose name leaves nothing below the output
-// folder are passed over too. A read that comes back short ends the entry as if
-// the archive ended there.
-void Zip::ExtractEntry(std::size_t index, const std::filesystem::path& outputFolder,
-                       std::uint64_t length, unsigned char* buffer) {
-    const std::uint64_t offset = m_offsets[index];
+// folder. A read that comes back short ends the entry as if the archive ended
+// there.
+//
+// The data is taken as far as it is there: an entry whose data runs to or past
+// the end of the archive keeps what lies before the end. Its sizes decide how:
+//   - a streamed entry (a data-descriptor flag, sizes 0 in the header, and no
+//     descriptor to supply them) is inflated until its stream ends, or copied
+//     up to where the next entry or the archive's end comes when it is stored;
+//   - equal sizes are copied unchanged, unless the method says deflate and the
+//     data inflates to exactly that size with the end of its stream;
+//   - any other entry is inflated.
+std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_t> nextOffset,
+                                const Bounds& bounds, const std::filesystem::path& outputFolder,
+                                unsigned char* buffer) {
+    const std::uint64_t length = bounds.length;
     unsigned char header[kLocalHeaderSize];
     if (!m_archive.seek(offset) || m_archive.read(header, sizeof header) != sizeof header)
-        return;
+        return 0;
     if (readU32(header) != kLocalHeaderSignature)
-        return;
+        return 0;
     const std::uint16_t nameLength = readU16(header + 26);
     if (nameLength < 1 || nameLength > 1023)
-        return;
+        return 0;
 
     const bool zip64 = readS16(header + 4) >= 45;
+    const std::uint16_t method = readU16(header + 8);
     std::uint32_t crc = readU32(header + 14);
     std::uint64_t compressedSize = readU32(header + 18);
     std::uint64_t uncompressedSize = readU32(header + 22);
     const std::uint64_t afterHeader = offset + kLocalHeaderSize;
+    // Any flag value of 8 or more (signed) says the sizes may follow the data.
+    const bool sizesLater =
+        readS16(header + 6) >= 8 && compressedSize == 0 && uncompressedSize == 0;
 
-    // Data-descriptor rule: any flag value of 8 or more (signed), a next offset
-    // and at least 13 bytes after the header; the descriptor's values are used
-    // only for a header whose sizes are both 0, and only when its compressed
-    // size does not exceed its uncompressed size.
-    if (readS16(header + 6) >= 8 && index + 1 < m_offsets.size() && length >= afterHeader &&
-        length - afterHeader >= 13 && compressedSize == 0 && uncompressedSize == 0) {
+    // Data-descriptor rule: a next offset and at least 13 bytes after the
+    // header; the descriptor's values are used only when its compressed size
+    // does not exceed its uncompressed size.
+    bool described = false;
+    if (sizesLater && nextOffset && length >= afterHeader && length - afterHeader >= 13) {
         std::uint32_t dCrc = 0;
         std::uint64_t dCompressed = 0;
         std::uint64_t dUncompressed = 0;
-        if (ReadDescriptor(m_offsets[index + 1], zip64, dCrc, dCompressed, dUncompressed) &&
+        if (ReadDescriptor(*nextOffset, zip64, dCrc, dCompressed, dUncompressed) &&
             dCompressed <= dUncompressed) {
             crc = dCrc;
             compressedSize = dCompressed;
             uncompressedSize = dUncompressed;
+            described = true;
         }
     }
+    // Sizes that only the data itself can tell: an entry written as a stream
+    // whose descriptor is missing, cannot be read or does not fit.
+    const bool streamed = sizesLater && !described;
     if (!m_archive.seek(afterHeader))
-        return;
-    if (compressedSize == 0 && uncompressedSize == 0 && crc == 0)
-        return;
+        return 0;
+    if (!streamed && compressedSize == 0 && uncompressedSize == 0 && crc == 0)
+        return 0;
 
-    // The name is the bytes up to the first zero byte, kept as they are.
+    // The name is the bytes up to the first zero byte, as UTF-8.
     char nameBytes[1023];
     if (m_archive.read(nameBytes, nameLength) != nameLength)
-        return;
-    const std::string name(nameBytes, std::find(nameBytes, nameBytes + nameLength, '\0'));
+        return 0;
+    const std::string_view rawName(
+        nameBytes,
+        static_cast<std::size_t>(std::find(nameBytes, nameBytes + nameLength, '\0') - nameBytes));
     std::filesystem::path outputPath;
-    if (!MakeOutputPath(outputFolder, name, outputPath))
-        return;
+    if (!MakeOutputPath(outputFolder, entryNameToUtf8(rawName), outputPath))
+        return 0;
 
     // Extra field: a negative length counts as none. A ZIP64 entry whose extra
     // field starts with a whole ZIP64 record (id 1, at least 16 bytes of data)
@@ -114,15 +121,33 @@ void Zip::ExtractEntry(std::size_t index, const std::filesystem::path& outputFol
 
     platform::File out;
     if (!out.open(outputPath, platform::File::Mode::CreateReadWrite))
-        return;
-    // The data is taken only when it ends before the end of the archive.
+        return 0;
     const std::uint64_t dataStart = m_archive.position();
-    if (dataStart >= length || compressedSize >= length - dataStart)
-        return;
-    if (compressedSize == uncompressedSize)
-        CopyData(out, compressedSize, buffer);
-    else
-        InflateData(out, compressedSize, uncompressedSize);
+    if (dataStart >= length)
+        return 0; // no byte of its data is there: the file stays empty
+    // A stored entry written as a stream whose descriptor is not the one right
+    // after its data (it stores a package, whose first header is the next
+    // offset): the descriptor that follows its data and proves it gives the sizes.
+    const bool descriptorFits = described && compressedSize == uncompressedSize &&
+                                *nextOffset >= dataStart + 16 &&
+                                compressedSize == *nextOffset - 16 - dataStart;
+    if (sizesLater && method == kStored && !descriptorFits) {
+        std::uint32_t provedCrc = 0;
+        std::uint64_t provedSize = 0;
+        if (FindProvingDescriptor(dataStart, buffer, provedCrc, provedSize))
+            return CopyStored(out, dataStart, provedSize, provedCrc, bounds, buffer);
+    }
+    if (streamed) {
+        if (method == kStored)
+            return CopyStreamedStored(out, dataStart, bounds, buffer);
+        if (bounds.dataEnd() <= dataStart)
+            return 0;
+        return InflateData(out, dataStart, bounds.dataEnd() - dataStart, 0, false, bounds);
+    }
+    if (compressedSize == uncompressedSize &&
+        (method != kDeflated || !InflatesExactly(dataStart, compressedSize, bounds)))
+        return CopyStored(out, dataStart, compressedSize, crc, bounds, buffer);
+    return InflateData(out, dataStart, compressedSize, uncompressedSize, true, bounds);
 }
 
 // Reads the data descriptor that ends at the next recorded offset: 16 bytes
@@ -167,17 +192,4 @@ bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::s
     }
     outputPath /= m_pathParts.back();
     return true;
-}
-
-// Copies a stored entry's bytes from the current position in 1 MB chunks. A
-// short read or a failed write ends the copy.
-void Zip::CopyData(platform::File& out, std::uint64_t size, unsigned char* buffer) {
-    while (size > 0) {
-        const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockSize));
-        const std::size_t got = m_archive.read(buffer, chunk);
-        if (got == 0 || out.write(buffer, got) != got || got != chunk)
-            return;
-        size -= chunk;
-    }
 }

@@ -5,6 +5,8 @@
 
 #include "salvage/Zip.h"
 
+#include "salvage/ZipBounds.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -84,40 +86,74 @@ private:
     bool m_ok = true;
 };
 
+// The most that deflate can make of one byte of input: a 258-byte match in as
+// little as two bits, bounded by the format at 1,032 to 1.
+constexpr std::uint64_t kMostPerInputByte = 1032;
+
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
 } // namespace
 
-// Inflates `compressedSize` bytes from the current position into `out`.
-// Counters: `taken` is what was read from the archive for the entry (16 KB per
-// block even when the read returns fewer, plus 1 per restart), `produced` the
-// output counted for the end test, `written` the decoder's total output at the
-// last write (kept across restarts). The entry ends at the stream end, when
-// produced reaches the uncompressed size or taken the compressed size, when the
-// decoder cannot be started or runs out of memory, or when a write fails.
-void Zip::InflateData(platform::File& out, std::uint64_t compressedSize,
-                      std::uint64_t uncompressedSize) {
+// Inflates the entry whose data starts at `dataStart` into `out` and returns
+// the end of the data its deflate stream used, when the stream ended (0
+// otherwise).
+//
+// Counters: `taken` is what was read from the archive for the entry (a whole
+// block per block even when the read returns fewer, plus 1 per restart),
+// `produced` the output counted for the end test, `written` the decoder's total
+// output at the last write (kept across restarts). The entry ends at the stream
+// end, when produced reaches the uncompressed size (a known one) or taken the
+// compressed size (or the bytes there are, when fewer), when no byte is left to
+// read, when the decoder cannot be started or runs out of memory, or when a
+// write fails.
+//
+// Bounds: input is never read at or past bounds.dataEnd(), and a decoder is
+// started again after a data error only before bounds.unprovenEnd(). The file
+// never receives more than the uncompressed size when that is known and not 0,
+// and never more than deflate's own limit for the bytes the entry can read.
+std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
+                               std::uint64_t compressedSize, std::uint64_t uncompressedSize,
+                               bool sizeKnown, const Bounds& bounds) {
     const std::uint64_t wholeBlocks = compressedSize / kInflateBlock;
     const std::uint64_t rest = compressedSize % kInflateBlock;
-    if (wholeBlocks == 0 && rest == 0)
-        return;
+    const std::uint64_t inputEnd = bounds.dataEnd();
+    const std::uint64_t restartEnd = bounds.unprovenEnd();
+    if ((wholeBlocks == 0 && rest == 0) || dataStart >= inputEnd || !m_archive.seek(dataStart))
+        return 0;
     // An entry under 16 KB is fed whole, with output space of its compressed size.
     const std::size_t blockSize = wholeBlocks > 0 ? kInflateBlock : static_cast<std::size_t>(rest);
     const uInt outputSpace = static_cast<uInt>(blockSize);
+    // Reading ends at the compressed size, or at the bytes that are there when
+    // fewer are: a size that claims more than the archive holds would
+    // otherwise keep a damaged entry's decoder starting again byte by byte.
+    const std::uint64_t takenLimit = std::min(compressedSize, inputEnd - dataStart);
+    const std::uint64_t limit = sizeKnown && uncompressedSize > 0
+                                    ? uncompressedSize
+                                    : saturatingProduct(inputEnd - dataStart, kMostPerInputByte);
 
     std::vector<unsigned char> input(kInflateBlock);
     std::vector<unsigned char> output(kInflateBlock);
     OutputBuffer sink(out);
     RawDecoder decoder;
     if (!decoder.start())
-        return;
+        return 0;
     z_stream& zs = decoder.stream();
 
     std::uint64_t taken = 0;
     std::uint64_t produced = 0;
     std::uint64_t written = 0;
+    std::uint64_t toFile = 0; // bytes handed to the file
+    std::uint64_t proof = 0;
     bool ended = false;
     while (!ended) {
         const std::uint64_t blockStart = m_archive.position(); // P0
-        const std::size_t got = m_archive.read(input.data(), blockSize);
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(blockSize, inputEnd - std::min(inputEnd, blockStart)));
+        const std::size_t got = wanted > 0 ? m_archive.read(input.data(), wanted) : 0;
+        if (got == 0)
+            break; // nothing of the entry is left in the archive
         taken += blockSize;
         zs.next_in = input.data();
         zs.avail_in = static_cast<uInt>(got);
@@ -131,8 +167,12 @@ void Zip::InflateData(platform::File& out, std::uint64_t compressedSize,
             if (result == Z_DATA_ERROR) {
                 // Start again one byte after the start of this block; a fresh
                 // decoder goes on with this block's remaining input while the
-                // failed call had filled its output.
-                m_archive.seek(blockStart + 1);
+                // failed call had filled its output. Not on another entry's
+                // header or a central directory.
+                if (blockStart + 1 >= restartEnd || !m_archive.seek(blockStart + 1)) {
+                    ended = true;
+                    break;
+                }
                 ++taken;
                 if (!decoder.restart())
                     ended = true;
@@ -144,18 +184,63 @@ void Zip::InflateData(platform::File& out, std::uint64_t compressedSize,
                 // over `written` goes out from the start of the output block.
                 if (zs.total_out > written) {
                     // The gain never exceeds what this call put into the block.
-                    const std::size_t count = static_cast<std::size_t>(
-                        std::min<uLong>(zs.total_out - written, outputSpace - zs.avail_out));
-                    if (!sink.write(output.data(), count))
+                    std::uint64_t count =
+                        std::min<uLong>(zs.total_out - written, outputSpace - zs.avail_out);
+                    count = std::min(count, limit - toFile);
+                    if (!sink.write(output.data(), static_cast<std::size_t>(count)))
                         ended = true;
+                    toFile += count;
                     produced += outputSpace - zs.avail_out;
                     written = zs.total_out;
+                    if (toFile >= limit)
+                        ended = true;
                 }
-                if (result == Z_STREAM_END)
+                if (result == Z_STREAM_END) {
+                    proof = blockStart + static_cast<std::uint64_t>(zs.next_in - input.data());
                     ended = true;
+                }
             }
         }
-        if (wholeBlocks == 0 || produced >= uncompressedSize || taken >= compressedSize)
+        if (wholeBlocks == 0 || (sizeKnown && produced >= uncompressedSize) || taken >= takenLimit)
             ended = true;
     }
+    return proof;
+}
+
+// True when the `size` bytes at `dataStart` are a deflate stream that ends
+// and inflates to exactly `size` bytes. The output is counted, not kept.
+bool Zip::InflatesExactly(std::uint64_t dataStart, std::uint64_t size, const Bounds& bounds) {
+    const std::uint64_t end = std::min(
+        bounds.dataEnd(), size <= bounds.length - dataStart ? dataStart + size : bounds.length);
+    if (dataStart >= end || !m_archive.seek(dataStart))
+        return false;
+    std::vector<unsigned char> input(kInflateBlock);
+    std::vector<unsigned char> output(kInflateBlock);
+    RawDecoder decoder;
+    if (!decoder.start())
+        return false;
+    z_stream& zs = decoder.stream();
+    std::uint64_t position = dataStart;
+    while (position < end) {
+        const std::size_t got = m_archive.read(
+            input.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(kInflateBlock, end - position)));
+        if (got == 0)
+            return false;
+        position += got;
+        zs.next_in = input.data();
+        zs.avail_in = static_cast<uInt>(got);
+        do {
+            zs.next_out = output.data();
+            zs.avail_out = kInflateBlock;
+            const int result = inflate(&zs, Z_NO_FLUSH);
+            if (zs.total_out > size)
+                return false;
+            if (result == Z_STREAM_END)
+                return zs.total_out == size;
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                return false;
+        } while (zs.avail_out == 0);
+    }
+    return false;
 }

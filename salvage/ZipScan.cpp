@@ -9,28 +9,34 @@
 
 #include "salvage/ZipFormat.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace salvage;
 
-// The scan of one call: the full blocks, then the last block (the archive length
-// modulo 1 MB) when the full blocks left it to search. Running out of memory for
-// the offset list ends the scan as if the archive ended there.
+// The scan of one call: the full blocks, then the rest of the archive from where
+// the full blocks left the file to its end, so that the last possible header
+// position is always searched. Running out of memory for the offset list ends
+// the scan as if the archive ended there.
 void Zip::ScanArchive(std::uint64_t length, unsigned char* block) {
     const std::uint64_t fullBlocks = length / kBlockSize;
-    const std::uint64_t lastSize = length % kBlockSize;
     try {
         std::uint64_t blockCount = 0;
         while (blockCount < fullBlocks) {
             if (!IsRunning() || m_bCentralDirFound)
                 return;
             if (!ScanFullBlock(length, block, blockCount))
-                return;
+                break;
         }
-        if (lastSize > 0 && !m_bCentralDirFound && IsRunning())
-            ScanLastBlock(length, lastSize, block);
+        if (!m_bCentralDirFound && IsRunning())
+            ScanRest(length, block);
     } catch (const std::bad_alloc&) {
     }
+}
+
+void Zip::Record(std::uint64_t offset, std::uint64_t resume) {
+    m_offsets.push_back(offset);
+    m_resume.push_back(resume);
 }
 
 // Steps one position at a time from `from` towards `limit` over positions that
@@ -66,11 +72,14 @@ std::size_t Zip::WalkToSignature(const unsigned char* block, std::size_t from, s
 // entry's compressed size (the name and extra field are not added); when that
 // lies beyond the block, the block counter moves on by the megabytes jumped over.
 // The next block starts 30 bytes before the position A where this one stopped.
-// Returns false when the block could not be read whole: the scan ends there.
+// Returns false when the block could not be read whole (the archive shrank):
+// the file is left at the block's start for the search of the rest.
 bool Zip::ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_t& blockCount) {
     const std::uint64_t start = m_archive.position();
-    if (m_archive.read(block, kBlockSize) != kBlockSize)
+    if (m_archive.read(block, kBlockSize) != kBlockSize) {
+        m_archive.seek(start);
         return false;
+    }
 
     std::size_t p = 0;
     std::uint64_t position = start; // A
@@ -86,7 +95,7 @@ bool Zip::ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_
             break;
 
         if (signatureAt(block + q) == Signature::CentralHeader) {
-            m_offsets.push_back(start + q);
+            Record(start + q, start + q);
             m_bCentralDirFound = true;
             if (position % kReportStep == 0)
                 SendPosition(position, length);
@@ -97,7 +106,6 @@ bool Zip::ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_
         const bool valid = readS16(header + 4) >= 0 && readS16(header + 6) >= 0 &&
                            readS16(header + 28) >= 0 && readS16(header + 26) <= 1024;
         if (valid) {
-            m_offsets.push_back(start + q);
             const std::uint64_t end = q + std::uint64_t{readU32(header + 18)} + kLocalHeaderSize;
             if (end >= kBlockSize) {
                 const std::uint64_t megabytes = end / kBlockSize;
@@ -108,6 +116,10 @@ bool Zip::ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_
                 p = static_cast<std::size_t>(end);
                 position = start + end;
             }
+            // The next position tested: here, or 30 bytes back when the next
+            // block starts from it.
+            const bool blockEnds = jumped || p >= kFullBlockLimit;
+            Record(start + q, blockEnds ? position - kLocalHeaderSize : position);
         } else {
             p += kLocalHeaderSize;
             position = start + p;
@@ -121,34 +133,69 @@ bool Zip::ScanFullBlock(std::uint64_t length, unsigned char* block, std::uint64_
     return true;
 }
 
-// Searches the last block, which holds the archive length modulo 1 MB and is
-// read from where the full blocks left the file (the start of the archive when
-// there are none). Here every local-header signature is recorded without any
+// Searches the rest of the archive, from where the full blocks left the file (the
+// start of the archive when there are none) to its end, in chunks of the block
+// buffer that overlap by three bytes, so that the walk is that of one block
+// holding all of it. Here every local-header signature is recorded without any
 // test of its fields and the search moves 4 bytes on, through the entry's data.
-// Only the bytes that the read returned are searched.
-void Zip::ScanLastBlock(std::uint64_t length, std::uint64_t lastSize, unsigned char* block) {
-    const std::uint64_t start = m_archive.position();
-    const std::size_t count = m_archive.read(block, static_cast<std::size_t>(lastSize));
-    if (count < 4)
-        return;
-    const std::size_t limit = count - 3; // positions up to count - 4 are tested
-
-    std::size_t p = 0;
+void Zip::ScanRest(std::uint64_t length, unsigned char* block) {
+    std::uint64_t start = m_archive.position();
     bool stopped = false;
-    while (p < limit) {
-        if (m_bCentralDirFound || !IsRunning())
+    while (start < length) {
+        if (!m_archive.seek(start))
             return;
-        p = WalkToSignature(block, p, limit, start, length, stopped);
-        if (stopped || p >= limit)
+        const std::size_t count = m_archive.read(block, kBlockSize);
+        if (count < 4)
             return;
-        m_offsets.push_back(start + p);
-        if (signatureAt(block + p) == Signature::CentralHeader) {
-            m_bCentralDirFound = true;
-            if ((start + p) % kReportStep == 0)
-                SendPosition(start + p, length);
-            return;
+        const std::size_t limit = count - 3; // positions whose four bytes are here
+        std::size_t p = 0;
+        while (p < limit) {
+            if (m_bCentralDirFound || !IsRunning())
+                return;
+            p = WalkToSignature(block, p, limit, start, length, stopped);
+            if (stopped || p >= limit)
+                break;
+            if (signatureAt(block + p) == Signature::CentralHeader) {
+                Record(start + p, start + p);
+                m_bCentralDirFound = true;
+                if ((start + p) % kReportStep == 0)
+                    SendPosition(start + p, length);
+                return;
+            }
+            Record(start + p, start + p + 4);
+            p += 4;
+            SendPosition(start + p, length);
         }
-        p += 4;
-        SendPosition(start + p, length);
+        if (stopped || start + count >= length)
+            return;
+        start += p;
     }
+}
+
+std::vector<std::uint64_t> Zip::FindSignatures(std::uint64_t from, std::uint64_t to,
+                                               unsigned char* block) {
+    std::vector<std::uint64_t> found;
+    while (from < to && m_archive.seek(from)) {
+        // The positions [from, to) are tested; the last one's four bytes may
+        // lie up to three bytes past `to`.
+        const std::uint64_t span = to - from;
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(span + 3, kBlockSize));
+        const std::size_t count = m_archive.read(block, wanted);
+        if (count < 4)
+            break;
+        const std::size_t limit =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - 3, span));
+        std::size_t p = 0;
+        while ((p = findSignature(block, p, limit)) < limit) {
+            found.push_back(from + p);
+            if (signatureAt(block + p) == Signature::CentralHeader)
+                return found;
+            p += 4;
+        }
+        if (count < wanted)
+            break;
+        from += p;
+    }
+    return found;
 }

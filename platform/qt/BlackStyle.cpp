@@ -143,6 +143,17 @@ QMessageBox QPushButton:hover {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff2c4, stop:0.5 #ffc53d, stop:1 #ffe28a);
     border: 1px solid #c28a1e;
 }
+/* The file and folder dialogs keep the light look of their own: dark text, also
+   when a page owns them (the pages' light label colour would reach their
+   labels), and a disabled button's caption still readable. */
+QFileDialog QPushButton:disabled, QFileDialog QToolButton:disabled {
+    color: #6a6a6a;
+}
+platform--KitDialog QFileDialog QLabel, platform--KitDialog QFileDialog QCheckBox,
+platform--KitDialog QFileDialog QRadioButton {
+    color: #101010;
+    background: transparent;
+}
 QToolTip {
     color: #101010;
     background: #fffbe8;

@@ -1,7 +1,8 @@
 #pragma once
 // The one look of the program: a dark "black" scheme of dark grey gradients,
 // light text and an orange-gold highlight under the mouse, applied to the whole
-// application as one style sheet.
+// application as one style sheet. The file and folder dialogs keep a light look
+// with dark text.
 
 class QApplication;
 class QString;

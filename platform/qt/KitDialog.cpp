@@ -95,7 +95,12 @@ KitDialog::KitDialog(QWidget* parent, Qt::WindowType windowType)
     installFilterOnce();
 }
 
-bool KitDialog::isDragSurface(const QWidget* w) {
+namespace {
+
+// A widget that shows something and takes no input of its own: the dialog's
+// background, a picture or static text, a group box, a progress bar, a plain
+// frame or container.
+bool isPassive(const QWidget* w) {
     if (qobject_cast<const KitDialog*>(w) || qobject_cast<const QProgressBar*>(w))
         return true;
     if (auto* label = qobject_cast<const QLabel*>(w))
@@ -106,6 +111,23 @@ bool KitDialog::isDragSurface(const QWidget* w) {
     // Plain frames and containers, not their interactive subclasses.
     const QMetaObject* type = w->metaObject();
     return type == &QFrame::staticMetaObject || type == &QWidget::staticMetaObject;
+}
+
+} // namespace
+
+// The widget and every widget it lies in, up to the dialog, must be passive:
+// a list's viewport, or the view inside a browser, is a plain widget too, but
+// it belongs to the control around it and takes the control's clicks.
+bool KitDialog::isDragSurface(const QWidget* w) {
+    for (const QWidget* part = w; part; part = part->parentWidget()) {
+        if (!isPassive(part))
+            return false;
+        if (qobject_cast<const KitDialog*>(part))
+            return true;
+        if (part->isWindow())
+            return false;
+    }
+    return false;
 }
 
 } // namespace platform

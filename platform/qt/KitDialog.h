@@ -1,7 +1,8 @@
 #pragma once
 // The dialog base of every page and of the about box: a frameless window that
 // the user drags by pressing anywhere that is not an interactive control
-// (background, pictures, static texts, group boxes, progress bars), and in which
+// (background, pictures, static texts, group boxes, progress bars; never a
+// list or its viewport, an edit, a button or a browser view), and in which
 // Enter and Esc do nothing, whichever control has the focus (no default button
 // is pressed, no edit sees the key, nothing closes). Key releases and other keys
 // are untouched. Painted by the application style sheet (BlackStyle.h).

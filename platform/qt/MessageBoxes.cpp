@@ -5,12 +5,34 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
 
 std::atomic<MessageBoxes*> g_installed{nullptr};
+
+// The boxes the QMessageBox service has open, innermost last (user-interface
+// thread only).
+std::vector<QMessageBox*>& openBoxes() {
+    static std::vector<QMessageBox*> boxes;
+    return boxes;
+}
+
+// Keeps a box in the list of open ones while it runs.
+class OpenBox {
+public:
+    explicit OpenBox(QMessageBox* box) : m_box(box) { openBoxes().push_back(box); }
+    ~OpenBox() { std::erase(openBoxes(), m_box); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+
+private:
+    QMessageBox* m_box;
+};
 
 MessageBoxes& service() {
     static QtMessageBoxes real;
@@ -31,13 +53,21 @@ MessageBoxAnswer ask(QWidget* owner, const QString& text, unsigned type, bool wi
 
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageBoxRequest& request) {
+    const bool question = (request.type & 0xF) == MB_YESNO;
+    auto box = std::make_unique<QMessageBox>(
+        question ? QMessageBox::Question : QMessageBox::Information, request.caption, request.text,
+        question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner.data());
+    if (!request.checkBoxText.isEmpty())
+        box->setCheckBox(new QCheckBox(request.checkBoxText, box.get()));
+    return box;
+}
+
 MessageBoxAnswer QtMessageBoxes::show(const MessageBoxRequest& request) {
     const bool question = (request.type & 0xF) == MB_YESNO;
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, request.caption,
-                    request.text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    request.owner.data());
-    if (!request.checkBoxText.isEmpty())
-        box.setCheckBox(new QCheckBox(request.checkBoxText, &box));
+    const std::unique_ptr<QMessageBox> made = makeMessageBox(request);
+    QMessageBox& box = *made;
+    const OpenBox open(&box);
     box.exec();
     MessageBoxAnswer answer;
     switch (box.standardButton(box.clickedButton())) {
@@ -55,12 +85,25 @@ MessageBoxAnswer QtMessageBoxes::show(const MessageBoxRequest& request) {
     return answer;
 }
 
+void QtMessageBoxes::dismiss(const QWidget* owner, const QString& text) {
+    // Closing a box ends its loop once control is back there; no box leaves
+    // the list meanwhile, but a copy keeps the walk safe all the same.
+    const std::vector<QMessageBox*> boxes = openBoxes();
+    for (QMessageBox* box : boxes)
+        if (box->parentWidget() == owner && box->text() == text)
+            box->done(QMessageBox::No);
+}
+
 MessageBoxes* installMessageBoxes(MessageBoxes* installed) {
     return g_installed.exchange(installed);
 }
 
 int messageBox(QWidget* owner, const QString& text, unsigned type) {
     return ask(owner, text, type, false).button;
+}
+
+void dismissMessageBoxes(QWidget* owner, const QString& text) {
+    callOnUiThread([owner, &text] { service().dismiss(owner, text); });
 }
 
 int messageBoxWithCheck(QWidget* owner, const QString& text, unsigned type, int* checkResult) {

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class QMessageBox;
+
 namespace platform {
 
 // Box types (combine one button set with one icon) and button ids.
@@ -45,13 +49,20 @@ public:
     // Shows one box and returns when it is closed. Always called on the
     // user-interface thread.
     virtual MessageBoxAnswer show(const MessageBoxRequest& request) = 0;
+    // Closes every box still open that `owner` shows with `text`, as if No (or
+    // OK) had been pressed. Always called on the user-interface thread.
+    virtual void dismiss(const QWidget* owner, const QString& text) = 0;
 };
 
 // The QMessageBox service.
 class QtMessageBoxes : public MessageBoxes {
 public:
     MessageBoxAnswer show(const MessageBoxRequest& request) override;
+    void dismiss(const QWidget* owner, const QString& text) override;
 };
+
+// The box that the QMessageBox service shows for `request`, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageBoxRequest& request);
 
 // Installs a service (not owned) in place of the QMessageBox one and returns
 // the one it replaces; null restores the QMessageBox service.
@@ -60,6 +71,11 @@ MessageBoxes* installMessageBoxes(MessageBoxes* service);
 // Shows a box with the wizard's caption and returns the pressed button's id
 // (IDOK, IDYES or IDNO). Callable from any thread.
 int messageBox(QWidget* owner, const QString& text, unsigned type = MB_ICONINFORMATION);
+
+// Closes the boxes of `owner` with `text` that are still open (a question
+// that a finished run has made pointless): each returns as if No or OK had
+// been pressed. Callable from any thread.
+void dismissMessageBoxes(QWidget* owner, const QString& text);
 
 // The form with a "Do not show again" check box. *checkResult receives the
 // pressed button's id when the box was closed with the box ticked, else 0.

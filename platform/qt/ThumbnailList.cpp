@@ -17,6 +17,8 @@ ThumbnailList::ThumbnailList(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setSpacing(4);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Items are chosen with the mouse as in every list: click, Ctrl+click, Shift+click.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 int ThumbnailList::count() const {

@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/PrivateTempRoot.h"
 #include "resources/Resources.h"
+#include "tests/common/ReadOnlyFolder.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 
@@ -9,14 +10,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using testutil::readFile;
 using testutil::ScopedEnv;
+using testutil::setImmutable;
 using testutil::writeFile;
 
 namespace {
@@ -247,22 +247,6 @@ TEST_F(WorkFolderTest, DeleteFolderContentsRefusesFoldersOutsideTheRoot) {
         EXPECT_TRUE(fs::exists(fs::path(root()) / "socket-of-another-program")) << folder;
         EXPECT_TRUE(fs::exists(fs::symlink_status(w / "link"))) << folder;
     }
-}
-
-// Sets or clears the immutable attribute; false when the file system or the
-// process's rights do not allow it.
-bool setImmutable(const fs::path& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // A file that cannot be deleted stays, and so does every folder above it; the

@@ -44,6 +44,8 @@ Outcome RunStages(const std::filesystem::path& path, const std::filesystem::path
         *allocations = counted;
     Outcome outcome;
     outcome.failed = !opened || doc.Failed();
+    // A step that failed here failed for want of memory, and says so.
+    EXPECT_EQ(doc.Failed(), doc.OutOfMemory());
     if (std::filesystem::exists(output))
         outcome.page = testutil::readFile(output);
     doc.Clear();

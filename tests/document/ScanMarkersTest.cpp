@@ -121,11 +121,17 @@ TEST(ScanMarkers, StopKeepsTheMarkersOfThePositionsExamined) {
     EXPECT_TRUE(stopped.doc.m_markers.empty());
 }
 
-TEST(Open, FailsOnMissingFileFolderAndHugeDocument) {
+TEST(Open, FailsOnMissingFileFolderLinkAndHugeDocument) {
     testutil::TempDir dir;
     DocXml doc;
     EXPECT_FALSE(doc.Open(dir.path() / "missing.xml"));
     EXPECT_FALSE(doc.Open(dir.path()));
+    // A link in the document's place is not followed.
+    testutil::writeFile(dir.path() / "elsewhere.xml", "<w:p>");
+    ASSERT_EQ(::symlink((dir.path() / "elsewhere.xml").c_str(), (dir.path() / "link.xml").c_str()),
+              0);
+    EXPECT_FALSE(doc.Open(dir.path() / "link.xml"));
+    EXPECT_FALSE(doc.m_file.isOpen());
     // A sparse file of 2^31 bytes takes no room on disk.
     const auto huge = dir.path() / "huge.xml";
     {

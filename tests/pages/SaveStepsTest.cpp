@@ -1,15 +1,18 @@
 // The per-file save steps without a page: the status texts in their order,
 // what lands in the output folder, the engine's life, the work folder, the
-// images, a document that cannot be opened, Stop, and the missing-folder case.
+// images, a document that cannot be opened and why, a result that cannot be
+// written, Stop, and the missing-folder case.
 #include "pages/SaveSteps.h"
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "tests/common/ReadOnlyFolder.h"
 #include "tests/common/RecordingProgressTarget.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/rebuild/PackageFiles.h"
+#include "tests/salvage/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +97,10 @@ TEST_P(SaveStepsRunTest, RunsToItsResultWithEveryTextInOrder) {
     steps.m_pDocXml = std::make_unique<DocXml>(); // a leftover of an earlier step
     const std::string in = input({"Report.dotx", "Hello saved world", "PNGDATA"});
 
-    const bool result =
+    const StepResult result =
         c.advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
-    EXPECT_TRUE(result);
+    EXPECT_TRUE(result.written());
+    EXPECT_EQ(result.reason, "");
 
     std::vector<std::string> expected = kStepTexts;
     if (c.saveImages)
@@ -160,22 +164,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsRunTest,
                          });
 
 TEST_F(SaveStepsTest, ABoxTickedForAPackageWithoutImagesMakesAnEmptyImagesFolder) {
-    EXPECT_TRUE(steps.SaveStandard(input({"Plain.dotx", "no pictures", ""}), output()));
+    EXPECT_TRUE(steps.SaveStandard(input({"Plain.dotx", "no pictures", ""}), output()).written());
     EXPECT_TRUE(fs::is_directory(output() + "Images"));
     EXPECT_TRUE(fs::is_empty(output() + "Images"));
 }
 
 class SaveStepsNoDocumentTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
 
-// The salvage finds no word/document.xml: false, the engine gone, the work
-// folder and the images already copied left in place; only the Standard step
-// says "Repairing process aborted.".
-TEST_P(SaveStepsNoDocumentTest, EndsFalseAndKeepsTheWorkFolder) {
+// The salvage finds no word/document.xml: a failure that says so, the engine
+// gone, the work folder and the images already copied left in place; only the
+// Standard step says "Repairing process aborted.".
+TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
     const bool advanced = GetParam();
     const std::string in = input({"Broken.dotx", "", "IMG"});
-    const bool result =
+    const StepResult result =
         advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
-    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNoDocument);
     std::vector<std::string> expected = {kSavingImagesText};
     if (!advanced)
         expected.push_back(kAbortedText);
@@ -194,56 +199,51 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false
 TEST_F(SaveStepsTest, ALargeDocumentIsSavedWhole) {
     const std::string in = savetest::writeDocumentInput(dir.path() / "in", "Large.dotx",
                                                         savetest::manyParagraphsXml(60000));
-    EXPECT_TRUE(steps.SaveStandard(in, output()));
+    EXPECT_TRUE(steps.SaveStandard(in, output()).written());
     const std::string page = readFile(output() + "output.html");
     EXPECT_NE(page.find(">Paragraph 1</p>"), std::string::npos);
     EXPECT_TRUE(page.ends_with(">Paragraph 60000</body> </html>"));
 }
 
-// A page that cannot be written whole (here its name is taken by a folder) ends
-// the Standard step as a document that cannot be opened does.
-TEST_F(SaveStepsTest, APageThatCannotBeWrittenEndsFalse) {
-    fs::create_directory(output() + "output.html");
-    EXPECT_FALSE(steps.SaveStandard(input({"Report.dotx", "some text", ""}), output()));
-    ASSERT_FALSE(steps.texts.empty());
-    EXPECT_EQ(steps.texts.back(), kAbortedText);
-    EXPECT_EQ(steps.m_pDocXml, nullptr);
-    EXPECT_TRUE(fs::is_directory(output() + "output.html"));
-}
-
 // Stop once the document has been salvaged (the skeleton's extraction has
 // begun): the engine's loops end at once, the step still writes its partial
-// result and returns true.
+// result, and that counts as written.
 TEST_F(SaveStepsTest, StopAfterTheDocumentWasSalvagedStillWritesAResult) {
     int ranges = 0;
     steps.progress.onMessage = [&](const testutil::ProgressMessage& m) {
         if (m.message == WM_PROGRESS_SETRANGE && ++ranges == 2)
             GetApp().m_bProcessRunning = 0;
     };
-    EXPECT_TRUE(steps.SaveStandard(input({"Report.dotx", "Stopped text", ""}), output()));
+    EXPECT_TRUE(steps.SaveStandard(input({"Report.dotx", "Stopped text", ""}), output()).written());
     ASSERT_FALSE(steps.texts.empty());
     EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
     EXPECT_TRUE(fs::is_regular_file(output() + "output.html"));
     EXPECT_EQ(readFile(output() + "output.html").find("Stopped text"), std::string::npos);
 }
 
-// Stop before anything was salvaged: there is no document, so false.
-TEST_F(SaveStepsTest, StopBeforeTheDocumentWasSalvagedEndsFalse) {
+// Stop before anything was salvaged: there is no document and nothing to
+// write, which is no failure.
+TEST_F(SaveStepsTest, StopBeforeTheDocumentWasSalvagedEndsStopped) {
     steps.progress.onMessage = [](const testutil::ProgressMessage&) {
         GetApp().m_bProcessRunning = 0;
     };
-    EXPECT_FALSE(steps.SaveStandard(input({"Report.dotx", "never salvaged", ""}), output()));
+    const StepResult result =
+        steps.SaveStandard(input({"Report.dotx", "never salvaged", ""}), output());
+    EXPECT_EQ(result.outcome, StepResult::Outcome::Stopped);
+    EXPECT_EQ(result.reason, "");
     EXPECT_EQ(steps.texts, std::vector<std::string>({kSavingImagesText, kAbortedText}));
 }
 
 // An input named "Sample.Dotx" names the skeleton package's path in the work
 // folder: with a skeleton package there already, its subfolder cannot be made
-// and the step ends at once with true and nothing done.
+// and the step ends at once with nothing done, a failure that names the folder.
 TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageEndsInTheMissingFolderCase) {
     std::string skeleton;
     GetApp().ExtractSkeletonPackage(skeleton);
     ASSERT_TRUE(fs::is_regular_file(workFolder() + "Sample.Dotx"));
-    EXPECT_TRUE(steps.SaveStandard(input({"Sample.Dotx", "hidden", "IMG"}), output()));
+    const StepResult result = steps.SaveStandard(input({"Sample.Dotx", "hidden", "IMG"}), output());
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, "could not write to \"" + workFolder() + "Sample.Dotx\"");
     EXPECT_TRUE(steps.texts.empty());
     EXPECT_EQ(steps.imageQueries, 0);
     EXPECT_EQ(steps.m_pDocXml, nullptr);
@@ -256,8 +256,8 @@ TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageEndsInTheMissingFolderCa
 // salvaged, but the input is, and the Standard step writes its page.
 TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageInAFreshWorkFolderIsStillSaved) {
     GetApp().DeleteTempFolder();
-    EXPECT_TRUE(
-        steps.SaveStandard(input({"Sample.Dotx", "named like the skeleton", ""}), output()));
+    EXPECT_TRUE(steps.SaveStandard(input({"Sample.Dotx", "named like the skeleton", ""}), output())
+                    .written());
     ASSERT_FALSE(steps.texts.empty());
     EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
     EXPECT_NE(readFile(output() + "output.html").find("named like the skeleton"),
@@ -271,14 +271,123 @@ TEST_F(SaveStepsTest, RealPackagesOfTheCorpusSaveInBothModes) {
     if (!corpus || !fs::exists(file))
         GTEST_SKIP() << "no corpus";
     steps.saveImages = false;
-    EXPECT_TRUE(steps.SaveStandard(file.string(), output()));
+    EXPECT_TRUE(steps.SaveStandard(file.string(), output()).written());
     EXPECT_GT(fs::file_size(output() + "output.html"), 0u);
-    EXPECT_TRUE(steps.SaveAdvanced(file.string(), output()));
+    EXPECT_TRUE(steps.SaveAdvanced(file.string(), output()).written());
     const fs::path unpacked = dir.path() / "unpacked";
     ASSERT_TRUE(rebuildtest::unpackArchive(output() + file.filename().string(), unpacked));
     if (rebuildtest::haveXmllint()) {
         EXPECT_TRUE(rebuildtest::wellFormed(unpacked / "word/document.xml"));
     }
+}
+
+struct ReasonCase {
+    const char* name;
+    bool advanced;
+    const char* reason;
+};
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name << (c.advanced ? " (Advanced)" : " (Standard)");
+}
+
+class SaveStepsReasonTest : public SaveStepsTest, public ::testing::WithParamInterface<ReasonCase> {
+protected:
+    // The damaged input of each case.
+    std::string makeInput(const std::string& name) {
+        const fs::path in = dir.path() / "in";
+        if (name == "NotZip")
+            testutil::writeFile(in / "Text.dotx", "only words, no ZIP entry in here\n");
+        else if (name == "Empty")
+            testutil::writeFile(in / "Text.dotx", "");
+        else if (name == "NoDocument")
+            return input({"Text.dotx", "", ""});
+        else if (name == "Folder")
+            fs::create_directories(in / "Text.dotx");
+        else if (name == "DocumentIsAFolder")
+            testutil::writeFile(
+                in / "Text.dotx",
+                ziptest::buildPackage({{"word/document.xml/inside", "not a document"}}).bytes);
+        return (in / "Text.dotx").string(); // "Missing": never written
+    }
+};
+
+// What the salvage left tells why the document could not be opened; each
+// failure ends without a result and with the reason in words.
+TEST_P(SaveStepsReasonTest, AFileThatCannotBeRecoveredSaysWhy) {
+    const ReasonCase c = GetParam();
+    steps.saveImages = false;
+    const std::string in = makeInput(c.name);
+    const StepResult result =
+        c.advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_TRUE(fs::is_empty(output()));
+    EXPECT_EQ(steps.m_pDocXml, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SaveStepsReasonTest,
+                         ::testing::Values(ReasonCase{"NotZip", false, kReasonNotZip},
+                                           ReasonCase{"NotZip", true, kReasonNotZip},
+                                           ReasonCase{"Empty", false, kReasonNotZip},
+                                           ReasonCase{"NoDocument", true, kReasonNoDocument},
+                                           ReasonCase{"Missing", false, kReasonCannotRead},
+                                           ReasonCase{"Missing", true, kReasonCannotRead},
+                                           ReasonCase{"Folder", false, kReasonCannotRead},
+                                           ReasonCase{"DocumentIsAFolder", false,
+                                                      kReasonUnreadableDocument}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.advanced ? "Advanced" : "Standard");
+                         });
+
+class SaveStepsUnwritableTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
+
+// An output folder where nothing can be written: the step runs to its end and
+// fails, naming the folder; nothing passes for a result.
+TEST_P(SaveStepsUnwritableTest, AnOutputFolderThatTakesNothingFails) {
+    const bool advanced = GetParam();
+    steps.saveImages = true;
+    const std::string in = input({"Report.dotx", "never written", "IMG"});
+    testutil::ReadOnlyFolder readOnly(output());
+    if (!readOnly.active())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    const StepResult result =
+        advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, "could not write to \"" + dir.folder() + "OUT\"");
+    ASSERT_FALSE(steps.texts.empty());
+    EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
+    EXPECT_TRUE(fs::is_empty(output()));
+    EXPECT_FALSE(fs::exists(workFolder())) << "the step ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsUnwritableTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
+
+// What an earlier file left in the input's subfolder (its document could not
+// be opened, so the work folder stayed) does not pass for a later file of the
+// same name: the subfolder is emptied before the salvage.
+TEST_F(SaveStepsTest, AnEarlierFilesLeftoversAreNotTakenForTheNextOnes) {
+    fs::create_directories(dir.path() / "in" / "a");
+    fs::create_directories(dir.path() / "in" / "b");
+    const std::string first =
+        savetest::writeInput(dir.path() / "in" / "a", {"Same.dotx", "", "first image"});
+    EXPECT_TRUE(steps.SaveStandard(first, output()).failed());
+    ASSERT_TRUE(fs::is_regular_file(workFolder() + "Same.dotx/word/media/image1.png"));
+    // A link left where the document goes is not followed either.
+    testutil::writeFile(dir.path() / "elsewhere.xml", savetest::documentXml({"not this one"}));
+    fs::create_directories(workFolder() + "Same.dotx/word");
+    fs::create_symlink(dir.path() / "elsewhere.xml", workFolder() + "Same.dotx/word/document.xml");
+
+    testutil::writeFile(dir.path() / "in" / "b" / "Same.dotx", "no entries");
+    const std::string second = (dir.path() / "in" / "b" / "Same.dotx").string();
+    const std::string out2 = dir.folder() + "OUT2/";
+    fs::create_directory(out2);
+    const StepResult result = steps.SaveStandard(second, out2);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNotZip);
+    EXPECT_FALSE(fs::exists(out2 + "Images/image1.png"));
+    EXPECT_FALSE(fs::exists(out2 + "output.html"));
 }
 
 } // namespace

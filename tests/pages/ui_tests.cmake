@@ -19,6 +19,9 @@ if(TARGET platform_qt AND TARGET pages)
     SOURCES ${_qdr_qt_test_support} pages/ui/FramePage.h pages/ui/FrameTest.cpp
     LIBS pages app_ui Qt6::Test
     TIMEOUT 120)
+  # Where the build puts the program and its help page.
+  target_compile_definitions(pages_ui_tests PRIVATE QDR_PROGRAM_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(pages_ui_tests quorvel-dotx-repair)
 
   if(TARGET pages_core)
     qdr_add_test(save_page_tests

@@ -33,6 +33,11 @@ TEST(File, OpenFailsOnMissingFileFolderAndSymlinkForWriting) {
     ASSERT_EQ(::symlink((dir.path() / "target").c_str(), (dir.path() / "link").c_str()), 0);
     EXPECT_FALSE(f.open(dir.path() / "link", File::Mode::CreateReadWrite));
     EXPECT_EQ(testutil::readFile(dir.path() / "target"), "keep");
+    // Reading follows a link unless told not to.
+    EXPECT_FALSE(f.open(dir.path() / "link", File::Mode::ReadNoFollow));
+    EXPECT_FALSE(f.open(dir.path(), File::Mode::ReadNoFollow));
+    EXPECT_TRUE(f.open(dir.path() / "target", File::Mode::ReadNoFollow));
+    EXPECT_TRUE(f.open(dir.path() / "link", File::Mode::Read));
 }
 
 TEST(File, CreateReplacesAndWrites) {

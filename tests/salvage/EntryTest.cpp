@@ -4,34 +4,18 @@
 
 #include "tests/salvage/ReferenceWalk.h"
 #include "tests/salvage/SalvageFixture.h"
+#include "tests/salvage/TestData.h"
 #include "tests/salvage/ZipBuilder.h"
 
 #include <random>
 
 using ziptest::Entry;
 using ziptest::LocalHeader;
+using ziptest::randomBytes;
 using ziptest::Storage;
+using ziptest::xmlText;
 
 namespace {
-
-// Text that deflate shrinks, a little different on every line.
-std::string xmlText(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string text = "<?xml version=\"1.0\"?><w:document><w:body>";
-    while (text.size() < size)
-        text += "<w:p><w:r><w:t>paragraph " + std::to_string(rng() % 100000) + "</w:t></w:r></w:p>";
-    text.resize(size);
-    return text;
-}
-
-// Bytes that deflate cannot shrink.
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes)
-        b = static_cast<char>(rng());
-    return bytes;
-}
 
 // Data that deflate shrinks only to about three quarters.
 std::string base64Text(std::size_t size, unsigned seed) {
@@ -87,14 +71,28 @@ TEST_F(SalvageTest, EqualSizesAreCopiedWithoutInflating) {
     EXPECT_EQ(outputFiles().at("copied.xml"), deflated);
 }
 
-TEST_F(SalvageTest, DataEndingAtTheEndOfTheArchiveIsNotTaken) {
+TEST_F(SalvageTest, DataEndingAtTheEndOfTheArchiveIsTakenWhole) {
     LocalHeader h;
     h.method = 0;
     h.name = "last.txt";
-    h.crc = 1;
+    h.crc = ziptest::crc32Of("hello");
     h.compressedSize = h.uncompressedSize = 5;
-    EXPECT_TRUE(extract(ziptest::localHeader(h) + "hello"));
-    EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"last.txt", ""}}));
+    const std::string text = xmlText(3000, 19);
+    const std::string data = ziptest::deflateRaw(text);
+    LocalHeader d;
+    d.name = "last.xml";
+    d.crc = ziptest::crc32Of(text);
+    d.compressedSize = static_cast<std::uint32_t>(data.size());
+    d.uncompressedSize = static_cast<std::uint32_t>(text.size());
+    for (const auto& [bytes, name, content] :
+         {std::tuple{ziptest::localHeader(h) + "hello", "last.txt", std::string("hello")},
+          std::tuple{ziptest::localHeader(d) + data, "last.xml", text}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(outPath());
+        std::filesystem::create_directory(outPath());
+        EXPECT_TRUE(extract(bytes));
+        EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{name, content}}));
+    }
 }
 
 TEST_F(SalvageTest, LaterEntryOfTheSameNameReplacesTheEarlier) {
@@ -102,20 +100,31 @@ TEST_F(SalvageTest, LaterEntryOfTheSameNameReplacesTheEarlier) {
                                           {"b.txt", "first one", Storage::Stored},
                                           {"a.txt", "second", Storage::Stored},
                                           {"b.txt", "second", Storage::Stored}});
-    // The last b.txt claims data beyond the archive: its file stays empty.
+    // The last b.txt claims data beyond the archive: what is there up to the
+    // central directory is its data.
     ziptest::setU32(package.bytes, package.headerOffsets[3] + 18, 0x7FFFFFF0);
     ziptest::setU32(package.bytes, package.headerOffsets[3] + 22, 0x7FFFFFF0);
     EXPECT_TRUE(extract(package.bytes));
     EXPECT_EQ(outputFiles(),
-              (std::map<std::string, std::string>{{"a.txt", "second"}, {"b.txt", ""}}));
+              (std::map<std::string, std::string>{{"a.txt", "second"}, {"b.txt", "second"}}));
 }
 
-TEST_F(SalvageTest, NameIsCutAtZeroAndKeepsHighBytes) {
-    auto package = ziptest::buildPackage({{std::string("cut\0tail", 8), "one", Storage::Stored},
-                                          {"caf\xE9/\xFF.xml", "two", Storage::Stored}});
+// Names are cut at a zero byte and written as UTF-8: a name that is valid
+// UTF-8 stays as it is, in any other every byte is the character of its code.
+TEST_F(SalvageTest, NameIsCutAtZeroAndWrittenAsUtf8) {
+    auto package =
+        ziptest::buildPackage({{std::string("cut\0tail", 8), "one", Storage::Stored},
+                               {"caf\xE9/\xFF.xml", "two", Storage::Stored},
+                               {"\xD0\x94\xD0\xBE\xD0\xBA.xml", "three", Storage::Stored},
+                               {"over\xC0\xAFlong.xml", "four", Storage::Stored},
+                               {"cut\xE2\x82.xml", "five", Storage::Stored}});
     EXPECT_TRUE(extract(package.bytes));
     EXPECT_EQ(outputFiles(),
-              (std::map<std::string, std::string>{{"cut", "one"}, {"caf\xE9/\xFF.xml", "two"}}));
+              (std::map<std::string, std::string>{{"cut", "one"},
+                                                  {"caf\xC3\xA9/\xC3\xBF.xml", "two"},
+                                                  {"\xD0\x94\xD0\xBE\xD0\xBA.xml", "three"},
+                                                  {"over\xC3\x80\xC2\xAFlong.xml", "four"},
+                                                  {"cut\xC3\xA2\xC2\x82.xml", "five"}}));
 }
 
 // Entries written with a data descriptor, and which flag values let it count.
@@ -158,12 +167,14 @@ TEST_P(DescriptorTest, SizesComeFromTheSixteenBytesBeforeTheNextOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Salvage, DescriptorTest,
-    ::testing::Values(
-        DescriptorCase{"BitThree", 0x0008, false, Storage::Deflated, true},
-        DescriptorCase{"StoredEntryEqualSizes", 0x0008, false, Storage::Stored, true},
-        DescriptorCase{"Utf8FlagAloneCounts", 0x0800, false, Storage::Deflated, true},
-        DescriptorCase{"NegativeFlagDoesNot", 0x8008, false, Storage::Deflated, false},
-        DescriptorCase{"DataThatDidNotShrinkYieldsNoFile", 0x0008, true, Storage::Deflated, false}),
+    ::testing::Values(DescriptorCase{"BitThree", 0x0008, false, Storage::Deflated, true},
+                      DescriptorCase{"StoredEntryEqualSizes", 0x0008, false, Storage::Stored, true},
+                      DescriptorCase{"Utf8FlagAloneCounts", 0x0800, false, Storage::Deflated, true},
+                      DescriptorCase{"NegativeFlagDoesNot", 0x8008, false, Storage::Deflated,
+                                     false},
+                      // The descriptor cannot be used: the stream itself tells where it ends.
+                      DescriptorCase{"DataThatDidNotShrinkIsInflatedToItsEnd", 0x0008, true,
+                                     Storage::Deflated, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SalvageTest, Zip64RecordGivesBothSizesOnlyWhenItComesFirst) {
@@ -190,9 +201,14 @@ TEST_F(SalvageTest, Zip64RecordGivesBothSizesOnlyWhenItComesFirst) {
                               entry("third.xml", 44, record) +
                               entry("fourth.xml", 45, shortRecord) + std::string(100, 'z');
     EXPECT_TRUE(extract(bytes));
+    // Without the record the header's sizes (0xFFFFFFFF each) stand: equal
+    // sizes that run past the end of the archive, whose data does not inflate
+    // to that size; the bytes that are there, up to the next header, are copied.
     EXPECT_EQ(outputFiles(),
-              (std::map<std::string, std::string>{
-                  {"first.xml", text}, {"second.xml", ""}, {"third.xml", ""}, {"fourth.xml", ""}}));
+              (std::map<std::string, std::string>{{"first.xml", text},
+                                                  {"second.xml", data},
+                                                  {"third.xml", data},
+                                                  {"fourth.xml", data + std::string(100, 'z')}}));
 }
 
 // The descriptor is consulted only when at least 13 bytes of the archive
@@ -202,8 +218,10 @@ TEST_F(SalvageTest, Zip64RecordGivesBothSizesOnlyWhenItComesFirst) {
 TEST_F(SalvageTest, DescriptorNeedsThirteenBytesAfterTheHeader) {
     struct Case {
         std::string between; // bytes between the name and the final signature
-        bool file;
+        bool described;
     };
+    // Without a descriptor the entry is one whose stream tells its end; here
+    // its bytes inflate to nothing.
     for (const Case& c : {Case{std::string("\x02\0\0\0\x03\0\0\0", 8), true},
                           Case{std::string("\0\0\0\xFF\0\0\0", 7), false}}) {
         SCOPED_TRACE(c.between.size() + 5);
@@ -213,7 +231,10 @@ TEST_F(SalvageTest, DescriptorNeedsThirteenBytesAfterTheHeader) {
         h.flags = 8;
         h.name = "a";
         EXPECT_TRUE(extract(ziptest::localHeader(h) + c.between + "PK\x01\x02"));
-        EXPECT_EQ(outputFiles().size(), c.file ? 1u : 0u);
+        ASSERT_EQ(outputFiles().size(), 1u);
+        if (!c.described) {
+            EXPECT_EQ(outputFiles().begin()->second, "");
+        }
     }
 }
 
@@ -234,8 +255,8 @@ TEST_F(SalvageTest, Zip64DescriptorIsReadAsTwentyBytes) {
     EXPECT_EQ(outputFiles(), (std::map<std::string, std::string>{{"z64.xml", text}}));
 }
 
-// The end test after each 16 KB block: the output counted has reached the
-// uncompressed size, so the rest of the data is not read.
+// The file never gets more than the uncompressed size, and the rest of the
+// data is not read.
 TEST_F(SalvageTest, InflationEndsOnceTheUncompressedSizeIsReached) {
     const std::string stream = ziptest::deflateRaw(base64Text(60000, 18));
     ASSERT_GT(stream.size(), 40000u);
@@ -245,7 +266,7 @@ TEST_F(SalvageTest, InflationEndsOnceTheUncompressedSizeIsReached) {
     h.compressedSize = static_cast<std::uint32_t>(stream.size());
     h.uncompressedSize = 100;
     EXPECT_TRUE(extract(ziptest::localHeader(h) + stream + "tail"));
-    EXPECT_EQ(outputFiles().at("short.xml"), ziptest::inflateRaw(stream.substr(0, 16384)));
+    EXPECT_EQ(outputFiles().at("short.xml"), base64Text(60000, 18).substr(0, 100));
 }
 
 // An entry whose first byte is no deflate data: the first block fails, the

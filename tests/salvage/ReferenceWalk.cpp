@@ -41,7 +41,6 @@ ReferenceRun referenceWalk(std::string_view file, std::size_t stopAfter) {
 
     send(WM_PROGRESS_SETRANGE, 0, 1000);
     const std::uint64_t N = L / MB;
-    const std::uint64_t T = L % MB;
     std::uint64_t filePosition = 0;
     bool cd = false;
     for (std::uint64_t C = 0; C < N; ++C) {
@@ -89,9 +88,10 @@ ReferenceRun referenceWalk(std::string_view file, std::size_t stopAfter) {
         filePosition = A - 30;
     }
 
-    if (T > 0 && !cd && running) {
+    // The rest of the archive, from where the full blocks left the file to its end.
+    if (!cd && running && filePosition < L) {
         const std::uint64_t S = filePosition;
-        const std::string_view block = S < L ? file.substr(S, T) : std::string_view();
+        const std::string_view block = file.substr(S);
         for (std::uint64_t p = 0; block.size() >= 4 && p <= block.size() - 4;) {
             if (cd || !running)
                 break;
@@ -112,6 +112,7 @@ ReferenceRun referenceWalk(std::string_view file, std::size_t stopAfter) {
         }
     }
 
+    run.scanMessages = run.messages.size();
     send(WM_PROGRESS_SETPOS, 0, 0);
     const std::size_t n = run.offsets.size();
     for (std::size_t i = 0; i < n && running; ++i)

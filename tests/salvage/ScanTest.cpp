@@ -50,7 +50,19 @@ protected:
         EXPECT_TRUE(extract(bytes));
         const auto expected = referenceWalk(bytes, stopAfter);
         EXPECT_EQ(zip.offsets(), expected.offsets);
-        EXPECT_EQ(progress.messages, expected.messages);
+        if (zip.walked() == zip.offsets()) {
+            EXPECT_EQ(progress.messages, expected.messages);
+            return;
+        }
+        // The extraction searched again what the scan jumped over and walked
+        // more offsets: the scan's messages are the same, and the call still
+        // ends at 1000.
+        ASSERT_GT(progress.messages.size(), expected.scanMessages);
+        EXPECT_TRUE(std::equal(expected.messages.begin(),
+                               expected.messages.begin() +
+                                   static_cast<std::ptrdiff_t>(expected.scanMessages),
+                               progress.messages.begin()));
+        EXPECT_EQ(progress.messages.back(), expected.messages.back());
     }
 };
 
@@ -87,15 +99,18 @@ std::string invalidHeader() {
 INSTANTIATE_TEST_SUITE_P(
     Salvage, BlockEdgeTest,
     ::testing::Values(
-        // 1 MB + 10: the full block is tested up to 1,048,545, the last block is
-        // read from 1,048,516 and adds nothing; later positions are never tested.
+        // 1 MB + 10: the full block is tested up to 1,048,545, the rest is read
+        // from 1,048,516 to the end, so every position up to the last possible
+        // one (1,048,582) is tested.
         EdgeCase{"OneMegabytePlusTen", MB + 10, {}, {}},
         EdgeCase{"OneMegabytePlusTenLastTested", MB + 10, {{1048545, kCentral}}, {1048545}},
-        EdgeCase{"OneMegabytePlusTenNeverTested", MB + 10, {{1048546, kCentral}}, {}},
-        // Exactly 2 MB: blocks at 0 and 1,048,516, no last block; the last
-        // position tested is 2,097,061.
+        EdgeCase{"OneMegabytePlusTenAfterTheBlock", MB + 10, {{1048546, kCentral}}, {1048546}},
+        EdgeCase{"OneMegabytePlusTenLastPosition", MB + 10, {{1048582, kLocal}}, {1048582}},
+        // Exactly 2 MB: blocks at 0 and 1,048,516; the full blocks test up to
+        // 2,097,061, and the rest from 2,097,032 to the end is searched too.
         EdgeCase{"TwoMegabytesLastTested", 2 * MB, {{2097061, kCentral}}, {2097061}},
-        EdgeCase{"TwoMegabytesNeverTested", 2 * MB, {{2097062, kCentral}}, {}},
+        EdgeCase{"TwoMegabytesAfterTheBlocks", 2 * MB, {{2097062, kCentral}}, {2097062}},
+        EdgeCase{"TwoMegabytesLastPosition", 2 * MB, {{2 * MB - 4, kLocal}}, {2 * MB - 4}},
         // An invalid header near the end of a block moves the search 30 bytes
         // past the block's limit; the next block starts on it again, and the
         // last block records it without any test.
@@ -184,7 +199,9 @@ TEST_P(FullBlockHeaderTest, AcceptsOnlyHeadersThatPassTheSignedTests) {
     EXPECT_EQ(zip.offsets(),
               c.recorded ? std::vector<std::uint64_t>{100} : std::vector<std::uint64_t>{});
     // A recorded 1,024-byte name is passed over by the extraction.
-    EXPECT_TRUE(outputFiles().empty());
+    if (c.nameLength > 1023) {
+        EXPECT_TRUE(outputFiles().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Salvage, FullBlockHeaderTest,

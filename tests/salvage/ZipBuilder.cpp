@@ -142,7 +142,10 @@ Package buildPackage(const std::vector<Entry>& entries) {
         }
         package.headerOffsets.push_back(package.bytes.size());
         central += centralHeader(h, static_cast<std::uint32_t>(package.bytes.size()));
-        package.bytes += localHeader(local) + data;
+        package.bytes += localHeader(local);
+        package.dataOffsets.push_back(package.bytes.size());
+        package.dataSizes.push_back(data.size());
+        package.bytes += data;
         if (entry.descriptor) {
             putU32(package.bytes, 0x08074B50);
             putU32(package.bytes, h.crc);

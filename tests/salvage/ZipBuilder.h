@@ -52,6 +52,8 @@ struct Entry {
 struct Package {
     std::string bytes;
     std::vector<std::uint64_t> headerOffsets; // one per entry
+    std::vector<std::uint64_t> dataOffsets;   // where each entry's data begins
+    std::vector<std::uint64_t> dataSizes;     // and how long it is
     std::uint64_t centralOffset = 0;          // the first central-directory header
 };
 

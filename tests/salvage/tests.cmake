@@ -4,6 +4,8 @@ qdr_add_test(salvage_tests
     ${CMAKE_CURRENT_LIST_DIR}/ReferenceWalk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EntryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DamageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NameTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoundPackage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorpusTest.cpp
   LIBS salvage ZLIB::ZLIB PkgConfig::MINIZIP)

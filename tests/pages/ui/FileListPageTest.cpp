@@ -2,8 +2,8 @@
 // dialogs: its set-up and looks, Add with new, listed, differently cased and
 // missing files, "Do not show again", the folder search (order, extension,
 // links and pipes passed over), Stop during the walk and during the loop, the
-// refusals while an action runs, Remove files, Remove All, and Next to the
-// save page, which reads the list.
+// refusals while an action runs, Remove files of rows chosen with the mouse,
+// Remove All, and Next to the save page, which reads the list.
 #include "pages/AddMultipleFilesDlg.h"
 
 #include "app/App.h"
@@ -102,6 +102,11 @@ protected:
         ASSERT_TRUE(waitIdle());
     }
     bool visible(const char* name) { return child(name)->isVisible(); }
+    // A mouse click on row `row` of the list, as the user makes it.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers,
+                          list()->visualItemRect(list()->topLevelItem(row)).center());
+    }
     QString countText() { return child<QLabel>("IDC_STATIC_COUNT")->text(); }
     // The idle page: Next shown, Stop, status, current file and bar hidden,
     // the count display true to the list.
@@ -601,15 +606,22 @@ TEST_F(FileListPageTest, RemoveFilesDeletesTheSelectedRowsOnly) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(rows(), five);
 
-    for (int row : {0, 2, 3})
-        list()->topLevelItem(row)->setSelected(true);
+    // Rows are chosen with the mouse: a click, then Ctrl+clicks; the page
+    // stays where it is.
+    const QPoint place = page->pos();
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    EXPECT_EQ(page->pos(), place);
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("filelist_page_selection")));
     click("IDC_BTN_REMOVE_FILES");
     EXPECT_EQ(rows(), (QStringList{five[1], five[4]}));
     EXPECT_EQ(countText(), QStringLiteral("2"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     expectIdle();
 
-    list()->selectAll();
+    clickRow(0);
+    clickRow(1, Qt::ShiftModifier);
     click("IDC_BTN_REMOVE_FILES");
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(boxes.texts().size(), 2u);
@@ -661,9 +673,11 @@ TEST_F(FileListPageTest, NextOpensTheSavePageWhichReadsTheList) {
     QTest::mouseClick(save->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_SAVE")),
                       Qt::LeftButton);
     ASSERT_TRUE(qttest::waitUntil([&] { return !save->IsWorkerAlive(); }, 60000));
-    EXPECT_EQ(
-        boxes.texts().back(),
-        QStringLiteral("Recovery for selected Dotx file(s) has been completed successfully."));
+    // Neither input holds a ZIP entry: the run says so for each.
+    EXPECT_EQ(boxes.texts().back(), QStringLiteral("0 of 2 Dotx file(s) have been recovered.\n\n"
+                                                   "These file(s) could not be recovered:\n") +
+                                        inputs[0] + QStringLiteral(": not a ZIP package\n") +
+                                        inputs[1] + QStringLiteral(": not a ZIP package"));
     std::vector<std::string> made;
     for (const auto& entry : fs::directory_iterator(dest))
         made.push_back(entry.path().filename().string().substr(0, 8));

@@ -1,12 +1,13 @@
 // The page frame on a page made of the frame alone: the close question and
 // its answers, the refusal while a worker runs, the page chain of Next, Back
-// and Home, minimise, the Help menu (help file and about box), the frame's
-// looks and texts.
+// and Home, minimise, the Help menu (help page and about box), the help page
+// that the build puts beside the program, the frame's looks and texts.
 #include "tests/pages/ui/FramePage.h"
 
 #include "app/App.h"
 #include "pages/AboutDlg.h"
 #include "platform/Folders.h"
+#include "platform/qt/SimpleBrowser.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/qt/QtTestUtil.h"
@@ -18,6 +19,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <fstream>
@@ -272,7 +275,7 @@ TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMiss
     UrlRecorder opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     const fs::path help = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
-                          "QuorvelTools Dotx Repair.chm";
+                          "QuorvelTools Dotx Repair.html";
     fs::remove(help);
 
     auto* helpButton = child(page.get(), "IDC_BTN_HELP");
@@ -295,6 +298,34 @@ TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMiss
     EXPECT_EQ(boxes.shown().size(), 1u);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(help.string())));
+}
+
+// The build puts our own help page beside the program, where Help finds it;
+// it is a page the browser shows, about this program's pages and modes.
+TEST(HelpPage, TheBuildPutsItBesideTheProgram) {
+    const fs::path help = fs::path(QDR_PROGRAM_DIR) / "QuorvelTools Dotx Repair.html";
+    ASSERT_TRUE(fs::is_regular_file(help));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(QDR_PROGRAM_DIR) / "quorvel-dotx-repair"));
+    platform::SimpleBrowser browser;
+    browser.resize(900, 700);
+    ASSERT_TRUE(browser.create(QRect(0, 0, 900, 700)));
+    browser.show();
+    bool loaded = false;
+    QObject::connect(&browser, &platform::SimpleBrowser::loadFinished, &browser,
+                     [&](bool ok) { loaded = ok; });
+    browser.navigate(QString::fromStdString(help.string()));
+    ASSERT_TRUE(qttest::waitUntil([&] { return loaded; }, 20000));
+    EXPECT_EQ(browser.view()->title(), QStringLiteral("Quorvel Dotx Repair - Help"));
+    QString text;
+    browser.view()->page()->toPlainText([&](const QString& t) { text = t; });
+    ASSERT_TRUE(qttest::waitUntil([&] { return !text.isEmpty(); }, 10000));
+    for (const char* part :
+         {"Standard Mode", "Advanced Mode", "Home page", "Recovery mode", "Preview (one file)",
+          "File list (several files)", "Save", "output.html", "Images", "word/document.xml",
+          "no document found in the package", "not a ZIP package"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(part))) << part;
+    QTest::qWait(300);
+    EXPECT_TRUE(qttest::saveScreenshot(&browser, QStringLiteral("help-page")));
 }
 
 TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {

@@ -2,8 +2,10 @@
 // page, it recovers the input at once. Standard shows the rendition in the
 // browser and the thumbnails, Advanced its log; a package without a main
 // document, an input that cannot be read and a missing input end with their
-// texts; Stop answered No and Yes; Back, Home, Close and Next refused while
-// the worker runs; Next opens the save page. What the user sees is read from
+// texts, and a Standard preview that recovers nothing says why in place of
+// the waiting page; Stop answered No and Yes, and a Stop question that the
+// end of the run closes; Back, Home, Close and Next refused while the worker
+// runs; Next opens the save page. What the user sees is read from
 // the widgets, what is left on disk from the work folder.
 #include "pages/FilePreviewDlg.h"
 
@@ -186,6 +188,14 @@ protected:
         qttest::waitUntil([&] { return got; }, 10000);
         return text;
     }
+    // The text of the page that replaced the waiting page when the Standard
+    // preview recovered nothing; empty when the browser shows another page.
+    QString abortedPageText() {
+        if (!page->m_browser || page->m_browser->url().scheme() != QStringLiteral("data") ||
+            page->m_browser->view()->title() != QStringLiteral("Repairing process aborted."))
+            return QString();
+        return browserText().trimmed();
+    }
     // A picture of the page once the browser has painted what it holds.
     bool shot(const QString& name) {
         QTest::qWait(500);
@@ -359,6 +369,39 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced")));
 }
 
+// The log's rows and the thumbnails are chosen with the mouse (click,
+// Ctrl+click, Shift+click); pressing on them never moves the page.
+TEST_F(PreviewPageTest, TheLogAndTheThumbnailsTakeTheMouse) {
+    run(RECOVERY_MODE_ADVANCED);
+    const QPoint place = page->pos();
+    auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+    // Near the row's left end: its one column is wider than the list.
+    const auto logRow = [log](int row) {
+        return QPoint(20, log->visualItemRect(log->topLevelItem(row)).center().y());
+    };
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, logRow(1));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ControlModifier, logRow(3));
+    EXPECT_EQ(log->selectedItems().size(), 2);
+    EXPECT_TRUE(log->topLevelItem(1)->isSelected() && log->topLevelItem(3)->isSelected());
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ShiftModifier, logRow(5));
+    // The range from the last clicked row joins what was chosen before.
+    QStringList chosen;
+    for (int row = log->nextSelected(); row >= 0; row = log->nextSelected(row))
+        chosen << QString::number(row);
+    EXPECT_EQ(chosen, QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"),
+                                   QStringLiteral("5")}));
+
+    platform::ThumbnailList* list = thumbnails();
+    const auto item = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, item(2));
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_FALSE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_EQ(page->pos(), place);
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-selection")));
+}
+
 TEST_F(PreviewPageTest, AdvancedWithoutImagesWritesNoImageLineAndKeepsTheBar) {
     GetApp().m_strInputFile = writePackage(inputs, "Plain.dotx", "plain text", {});
     run(RECOVERY_MODE_ADVANCED);
@@ -389,8 +432,9 @@ TEST_F(PreviewPageTest, StandardWithoutImagesPutsTheBarAt100OfTheSalvageRange) {
 class NoDocumentTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
 // Thumbnails are made, then the document cannot be opened: aborted, no box,
-// the work folder gone; the Standard browser keeps the waiting page.
-TEST_P(NoDocumentTest, APackageWithoutAMainDocumentEndsAborted) {
+// the work folder gone; the Standard browser says why in place of the
+// waiting page, the Advanced log in its last line.
+TEST_P(NoDocumentTest, APackageWithoutAMainDocumentEndsAbortedAndSaysWhy) {
     const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
     GetApp().m_strInputFile =
         writePackage(inputs, "Broken.dotx", "", {{"image1.png", pngOf(Qt::green)}});
@@ -403,13 +447,17 @@ TEST_P(NoDocumentTest, APackageWithoutAMainDocumentEndsAborted) {
     expectFinished();
     EXPECT_TRUE(boxes.shown().empty());
     if (standard) {
-        EXPECT_TRUE(browserUrl().toLocalFile().endsWith(QStringLiteral("/temp.mht")));
-        // Loaded before the work folder went.
-        EXPECT_EQ(page->m_browser->view()->title(), QStringLiteral("Please wait"));
+        EXPECT_EQ(abortedPageText(),
+                  QStringLiteral("Nothing could be recovered from Broken.dotx.\n\n"
+                                 "Reason: no document found in the package."));
     } else {
-        EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
-                                           QStringLiteral("Recovering images from file..."),
-                                           QStringLiteral("Image1 recovered...")}));
+        EXPECT_EQ(
+            logLines(),
+            QStringList(
+                {QStringLiteral("Recovery process starts..."),
+                 QStringLiteral("Recovering images from file..."),
+                 QStringLiteral("Image1 recovered..."),
+                 QStringLiteral("Repairing process aborted: no document found in the package.")}));
     }
     EXPECT_TRUE(shot(standard ? QStringLiteral("preview-standard-no-document")
                               : QStringLiteral("preview-advanced-no-document")));
@@ -453,8 +501,11 @@ TEST_P(UnreadableInputTest, TheSalvageFailureHasItsOwnEnd) {
         EXPECT_TRUE(modePage->isVisible());
         EXPECT_FALSE(page->isVisible());
     } else {
-        EXPECT_EQ(logLines(), QStringList({QStringLiteral("Recovery process starts..."),
-                                           QStringLiteral("Recovering images from file...")}));
+        EXPECT_EQ(
+            logLines(),
+            QStringList({QStringLiteral("Recovery process starts..."),
+                         QStringLiteral("Recovering images from file..."),
+                         QStringLiteral("Repairing process aborted: could not read the file.")}));
         EXPECT_FALSE(workFolderExists());
     }
 }
@@ -468,7 +519,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnreadableInputTest,
 class MissingFolderTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
 // The input's subfolder of the work folder cannot be made (a file stands in
-// its place): Standard ends without a word, Advanced with its no-data line.
+// its place): Standard says so in place of the waiting page, Advanced ends
+// with its no-data line.
 TEST_P(MissingFolderTest, AnInputFolderThatCannotBeMadeEndsTheRun) {
     const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
     const auto blockFolder = [this] {
@@ -492,11 +544,15 @@ TEST_P(MissingFolderTest, AnInputFolderThatCannotBeMadeEndsTheRun) {
     EXPECT_TRUE(thumbnailTexts().isEmpty());
     EXPECT_TRUE(boxes.shown().empty());
     if (standard) {
-        EXPECT_EQ(statuses.back(), QStringLiteral("Analyzing corrupt file...."));
+        EXPECT_EQ(statuses.back(), kAborted);
         EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
         EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
         EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
-        EXPECT_EQ(page->m_browser->view()->title(), QStringLiteral("Please wait"));
+        EXPECT_EQ(abortedPageText(),
+                  QStringLiteral("Nothing could be recovered from Report.dotx.\n\n"
+                                 "Reason: could not write to \"") +
+                      QString::fromStdString((workFolder() / "Report.dotx").string()) +
+                      QStringLiteral("\"."));
     } else {
         EXPECT_EQ(logLines(),
                   QStringList({QStringLiteral("Recovery process starts..."),
@@ -513,6 +569,51 @@ INSTANTIATE_TEST_SUITE_P(Modes, MissingFolderTest,
                          [](const auto& info) {
                              return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
                          });
+
+struct AbortedCase {
+    const char* name;
+    const char* bytes;   // the input file's contents
+    bool stopEarly;      // Stop answered Yes while the salvage starts
+    const char* message; // the page's text after its heading
+};
+void PrintTo(const AbortedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AbortedPreviewTest : public PreviewPageTest,
+                           public ::testing::WithParamInterface<AbortedCase> {};
+
+// A Standard preview that recovers nothing stops the waiting page's spinner:
+// a short page says that nothing could be recovered, and why; the status line
+// says the run was aborted.
+TEST_P(AbortedPreviewTest, TheWaitingPageGivesWayToAPageThatSaysWhy) {
+    const AbortedCase c = GetParam();
+    testutil::writeFile(inputs / "Damaged.dotx", c.bytes);
+    GetApp().m_strInputFile = (inputs / "Damaged.dotx").string();
+    run(RECOVERY_MODE_STANDARD, [&] {
+        if (c.stopEarly)
+            whenStatus(QStringLiteral("Analyzing corrupt file...."), [&] {
+                boxes.answer(platform::IDYES);
+                click("IDC_BTN_STOP");
+            });
+    });
+    EXPECT_EQ(statusText(), kAborted);
+    expectFinished();
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_EQ(abortedPageText(),
+              QStringLiteral("Nothing could be recovered from Damaged.dotx.\n\n") +
+                  QString::fromLatin1(c.message));
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-aborted-") + QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, AbortedPreviewTest,
+    ::testing::Values(AbortedCase{"Empty", "", false, "Reason: not a ZIP package."},
+                      AbortedCase{"NotZip", "plain words", false, "Reason: not a ZIP package."},
+                      AbortedCase{"Stopped", "PK\x03\x04 a header and nothing after", true,
+                                  "The process was stopped before the document could be read."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class MissingInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
@@ -606,6 +707,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, StopTest, ::testing::Values(platform::IDNO, pl
                          [](const auto& info) {
                              return info.param == platform::IDYES ? "Yes" : "No";
                          });
+
+// The run ends while the Stop question is still open: the end closes it, it
+// never comes back, and Back works at once.
+TEST_F(PreviewPageTest, TheEndOfTheRunClosesAnOpenStopQuestion) {
+    const QString question = QStringLiteral("Do you want to stop the running process?");
+    boxes.whileOpen = [&](const qttest::ShownBox& box) {
+        if (box.text == question)
+            qttest::waitUntil([&] { return !boxes.dismissed().empty(); }, 60000);
+    };
+    boxes.answer(platform::IDYES); // never heard: the run ended first
+    run(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kAnalyzingText),
+                   [&] { QTimer::singleShot(0, page, [this] { click("IDC_BTN_STOP"); }); });
+    });
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{question});
+    EXPECT_EQ(boxes.dismissed(), std::vector<QString>{question});
+    EXPECT_EQ(statusText(), kCompleted);
+    expectFinished();
+    click("IDC_BTN_BACK");
+    EXPECT_TRUE(modePage->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(boxes.texts().size(), 1u) << "no refusal, no second question";
+}
 
 // Advanced tests the flag before each thumbnail: a Stop after the first ends
 // the thumbnails, the bar jumps to n and hides, the document steps still run.
@@ -806,9 +930,9 @@ TEST_F(PreviewPageTest, ALargeDocumentShowsItsBeginningAndIsDroppedOnLeaving) {
     EXPECT_TRUE(browserText().isEmpty());
 }
 
-// The page of a document that cannot be written (its name is taken by a folder
-// of the package) ends the run as a document that cannot be opened does.
-TEST_F(PreviewPageTest, APageThatCannotBeWrittenEndsAborted) {
+// A rendition that cannot be written whole (its name is taken by a folder of
+// the package) is no success: the run ends aborted and says why.
+TEST_F(PreviewPageTest, ARenditionThatCannotBeWrittenEndsAborted) {
     GetApp().m_strInputFile =
         savetest::writeDocumentInput(inputs, "Taken.dotx", savetest::documentXml({"lost"}),
                                      {{"output.html/readme.txt", "in the way"}});
@@ -817,7 +941,11 @@ TEST_F(PreviewPageTest, APageThatCannotBeWrittenEndsAborted) {
     EXPECT_EQ(statuses.back(), kAborted);
     expectFinished();
     EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
-    EXPECT_EQ(page->m_browser->view()->title(), QStringLiteral("Please wait"));
+    EXPECT_EQ(abortedPageText(),
+              QStringLiteral("Nothing could be recovered from Taken.dotx.\n\n"
+                             "Reason: could not write to \"") +
+                  QString::fromStdString((workFolder() / "Taken.dotx").string()) +
+                  QStringLiteral("\"."));
     EXPECT_FALSE(workFolderExists());
     EXPECT_TRUE(boxes.shown().empty());
 }

@@ -1,8 +1,10 @@
 // The save page driven like a user drives it: its set-up and looks, the
 // refusals and questions with their texts, the single-file run in both modes,
-// a file without a main document, the batch over a file list, Stop answered
-// No and Yes, two inputs of one name within a second, Browse, and Back and
-// Home after a run. What the user sees is read from the widgets; what lands
+// a file without a main document and a destination that takes nothing (each
+// saying why), the batch over a file list with the files that failed listed,
+// Stop answered No and Yes, a Stop question that the end of the run closes,
+// two inputs of one name within a second, Browse, and Back and Home after a
+// run. What the user sees is read from the widgets; what lands
 // on disk from the destination folder.
 #include "pages/SaveFilesDlg.h"
 
@@ -10,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/ReportList.h"
+#include "tests/common/ReadOnlyFolder.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
@@ -320,11 +323,12 @@ TEST_F(SavePageTest, ASecondSaveBeforeTheWorkerHidTheButtonStartsNothing) {
 
 class NoDocumentTest : public SavePageTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(NoDocumentTest, AFileWithoutAMainDocumentEndsAborted) {
+TEST_P(NoDocumentTest, AFileWithoutAMainDocumentEndsAbortedAndSaysWhy) {
     GetApp().m_nRecoveryMode = GetParam();
     GetApp().m_strInputFile = savetest::writeInput(inputs, {"Broken.dotx", "", "IMG"});
     saveTo(destination());
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral("Repairing process aborted.")});
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral(
+                                 "Repairing process aborted: no document found in the package.")});
     EXPECT_TRUE(boxes.shown()[0].onUiThread);
     expectRestored();
     EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
@@ -334,9 +338,41 @@ TEST_P(NoDocumentTest, AFileWithoutAMainDocumentEndsAborted) {
     EXPECT_EQ(readFile(out / "Images/image1.png"), "IMG");
     EXPECT_FALSE(fs::exists(out / "output.html"));
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-aborted")));
+    EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+        boxes.shown()[0], page, QStringLiteral("save-box-no-document")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NoDocumentTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
+
+class UnwritableDestinationTest : public SavePageTest, public ::testing::WithParamInterface<int> {};
+
+// A destination where nothing can be written: no success is claimed over an
+// empty folder; the run ends aborted and names the folder it could not write.
+TEST_P(UnwritableDestinationTest, ADestinationThatTakesNothingEndsAbortedAndSaysWhere) {
+    GetApp().m_nRecoveryMode = GetParam();
+    testutil::ReadOnlyFolder readOnly(dest);
+    if (!readOnly.active())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    saveTo(destination());
+    const QString out = destination() + QStringLiteral("/REPORT.DOTX(DEC-10-2026)(07-33-49-PM)");
+    EXPECT_EQ(
+        boxes.texts(),
+        std::vector<QString>{QStringLiteral("Repairing process aborted: could not write to \"") +
+                             out + QStringLiteral("\".")});
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process aborted."));
+    expectRestored();
+    EXPECT_TRUE(fs::is_empty(dest));
+    if (GetParam() == RECOVERY_MODE_STANDARD) {
+        EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+            boxes.shown()[0], page, QStringLiteral("save-box-unwritable")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnwritableDestinationTest,
                          ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
                          [](const auto& info) {
                              return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
@@ -412,8 +448,44 @@ INSTANTIATE_TEST_SUITE_P(Answers, StopTest, ::testing::Values(platform::IDNO, pl
                              return info.param == platform::IDYES ? "Yes" : "No";
                          });
 
-// The batch reads the list's rows, gives each file its own stamp and passes a
-// failing file over without a word.
+// The run ends while the Stop question is still open: the end closes the
+// question (its answer no longer matters), the run's own message follows, the
+// question never comes back, and Back works at once.
+TEST_F(SavePageTest, TheEndOfTheRunClosesAnOpenStopQuestion) {
+    const QString question = QStringLiteral("Do you want to stop the running process?");
+    const QString done =
+        QStringLiteral("Recovery for selected file(s) has been completed successfully.");
+    bool dismissedBeforeTheEnd = false;
+    boxes.whileOpen = [&](const qttest::ShownBox& box) {
+        if (box.text == question) {
+            // The user leaves the question open while the worker finishes.
+            qttest::waitUntil([&] { return !boxes.dismissed().empty(); }, 60000);
+        } else if (box.text == done) {
+            dismissedBeforeTheEnd = boxes.dismissed() == std::vector<QString>{question};
+        }
+    };
+    whenStatus(QString::fromLatin1(kScanningText), [&] {
+        // Pressed once this status call has returned, while the worker runs on.
+        QTimer::singleShot(0, page, [this] { click("IDC_BTN_STOP"); });
+    });
+    boxes.answer(platform::IDYES); // what the user would have said: never heard
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{question, done}));
+    EXPECT_TRUE(dismissedBeforeTheEnd);
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    expectRestored();
+    EXPECT_TRUE(
+        fs::is_regular_file(dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)" / "output.html"));
+
+    click("IDC_BTN_BACK");
+    EXPECT_TRUE(previous->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(boxes.texts().size(), 2u) << "no refusal, no second question";
+}
+
+// The batch reads the list's rows, gives each file its own stamp, goes on
+// past a failing file and ends by listing the files that failed with their
+// reasons.
 class BatchTest : public SavePageTest {
 protected:
     void SetUp() override {
@@ -428,10 +500,15 @@ protected:
     platform::ReportList list;
 };
 
-TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndAFailingFileIsPassedOver) {
+TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirReasons) {
     addRow("a", {"Report.dotx", "first file", "A"});
     addRow("b", {"Broken.dotx", "", "B"});
     addRow("c", {"Other.dotx", "third file", ""});
+    fs::create_directories(inputs / "d");
+    testutil::writeFile(inputs / "d" / "Words.dotx", "only words, no ZIP entry");
+    list.insertAtEnd(QString::fromStdString((inputs / "d" / "Words.dotx").string()));
+    addRow("e", {"Gone.dotx", "deleted after listing", ""});
+    fs::remove(inputs / "e" / "Gone.dotx");
     QStringList processing;
     QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page, [&] {
         const QString text = child<QLabel>("IDC_STATIC_PROCESSING")->text();
@@ -440,12 +517,11 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndAFailingFileIsPassedOver) {
     });
     saveTo(destination());
 
-    EXPECT_EQ(processing, QStringList({QStringLiteral("Please wait while ") + list.text(0) +
-                                           QStringLiteral(" is processing...."),
-                                       QStringLiteral("Please wait while ") + list.text(1) +
-                                           QStringLiteral(" is processing...."),
-                                       QStringLiteral("Please wait while ") + list.text(2) +
-                                           QStringLiteral(" is processing....")}));
+    QStringList expectedProcessing;
+    for (int row = 0; row < list.count(); ++row)
+        expectedProcessing << QStringLiteral("Please wait while ") + list.text(row) +
+                                  QStringLiteral(" is processing....");
+    EXPECT_EQ(processing, expectedProcessing);
     EXPECT_NE(
         readFile(dest / "REPORT.DOTXDEC-10-2026(07-33-49-PM)" / "output.html").find("first file"),
         std::string::npos);
@@ -454,12 +530,33 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndAFailingFileIsPassedOver) {
     EXPECT_NE(
         readFile(dest / "OTHER.DOTXDEC-10-2026(07-33-51-PM)" / "output.html").find("third file"),
         std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
-    EXPECT_EQ(boxes.texts(),
-              std::vector<QString>{QStringLiteral(
-                  "Recovery for selected Dotx file(s) has been completed successfully.")});
-    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 5);
+    const QString expected = QStringLiteral("2 of 5 Dotx file(s) have been recovered.\n\n"
+                                            "These file(s) could not be recovered:\n") +
+                             list.text(1) + QStringLiteral(": no document found in the package\n") +
+                             list.text(3) + QStringLiteral(": not a ZIP package\n") + list.text(4) +
+                             QStringLiteral(": could not read the file");
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{expected});
+    EXPECT_EQ(statusText(),
+              QStringLiteral("Repairing process completed: 2 of 5 file(s) recovered."));
     expectRestored();
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-batch-failures")));
+    EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+        boxes.shown()[0], page, QStringLiteral("save-box-batch-failures")));
+}
+
+// A long list of failed files is cut after the first ten, with the count of
+// the rest.
+TEST(FileListSummary, ListsTheFirstTenFailuresAndCountsTheRest) {
+    std::vector<CQuorvelSaveFilesDlg::FailedFile> failed;
+    for (int i = 1; i <= 13; ++i)
+        failed.push_back({"/in/File" + std::to_string(i) + ".dotx", kReasonNotZip});
+    const QStringList lines = CQuorvelSaveFilesDlg::FileListSummary(1, 14, failed).split('\n');
+    ASSERT_EQ(lines.size(), 3 + 10 + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("1 of 14 Dotx file(s) have been recovered."));
+    EXPECT_EQ(lines[3], QStringLiteral("/in/File1.dotx: not a ZIP package"));
+    EXPECT_EQ(lines[12], QStringLiteral("/in/File10.dotx: not a ZIP package"));
+    EXPECT_EQ(lines[13], QStringLiteral("...and 3 more file(s)."));
 }
 
 TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondShareAFolderAndTheSecondWins) {

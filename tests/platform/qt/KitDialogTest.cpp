@@ -1,14 +1,21 @@
 // The kit dialog: Enter and Esc do nothing whichever control has the focus,
-// passive surfaces drag the window, controls keep their own behaviour; and the
-// dialog-unit conversion of the layouts.
+// passive surfaces drag the window, controls (lists and their viewports and
+// the browser's views included) keep their own behaviour; and the dialog-unit
+// conversion of the layouts.
 #include "platform/qt/KitDialog.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/KitButton.h"
+#include "platform/qt/ReportList.h"
+#include "platform/qt/SimpleBrowser.h"
+#include "platform/qt/ThumbnailList.h"
 #include "tests/qt/QtTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -30,7 +37,8 @@ TEST(DialogUnits, ConvertThePageAndItsControls) {
 }
 
 // A dialog with the controls a page has: an edit, a default-capable button,
-// a passive picture, a group box and a progress bar.
+// a passive picture, a group box, a progress bar, a report list, a thumbnail
+// list, and a plain container holding a label.
 class KitDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +55,17 @@ protected:
         group->setGeometry(10, 100, 200, 80);
         bar = new QProgressBar(dialog.get());
         bar->setGeometry(10, 200, 200, 16);
+        list = new platform::ReportList(dialog.get());
+        list->setGeometry(220, 50, 170, 80);
+        list->setColumn(QStringLiteral("File Name"), 150);
+        for (const char* row : {"a.dotx", "b.dotx", "c.dotx"})
+            list->insertAtEnd(QString::fromLatin1(row));
+        thumbnails = new platform::ThumbnailList(dialog.get());
+        thumbnails->setGeometry(220, 140, 170, 80);
+        container = new QWidget(dialog.get());
+        container->setGeometry(220, 230, 170, 60);
+        inContainer = new QLabel(QStringLiteral("inside"), container);
+        inContainer->setGeometry(0, 0, 100, 20);
         dialog->move(100, 100);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -58,6 +77,10 @@ protected:
     QLabel* picture = nullptr;
     QGroupBox* group = nullptr;
     QProgressBar* bar = nullptr;
+    platform::ReportList* list = nullptr;
+    platform::ThumbnailList* thumbnails = nullptr;
+    QWidget* container = nullptr;
+    QLabel* inContainer = nullptr;
 };
 
 TEST_F(KitDialogTest, IsFramelessAndSwallowsEnterAndEscEverywhere) {
@@ -108,6 +131,14 @@ TEST_P(KitDialogDragTest, PassiveSurfacesDragTheWindowControlsDoNot) {
         target = bar;
     else if (name == "button")
         target = button;
+    else if (name == "list viewport")
+        target = list->viewport();
+    else if (name == "list header")
+        target = list->header()->viewport();
+    else if (name == "thumbnails viewport")
+        target = thumbnails->viewport();
+    else if (name == "label in a container")
+        target = inContainer;
     else
         target = edit;
     const QPoint start = dialog->pos();
@@ -131,8 +162,51 @@ TEST_P(KitDialogDragTest, PassiveSurfacesDragTheWindowControlsDoNot) {
 INSTANTIATE_TEST_SUITE_P(Surfaces, KitDialogDragTest,
                          ::testing::Values(DragCase{"dialog", true}, DragCase{"picture", true},
                                            DragCase{"group", true}, DragCase{"progress", true},
-                                           DragCase{"button", false}, DragCase{"edit", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           DragCase{"label in a container", true},
+                                           DragCase{"button", false}, DragCase{"edit", false},
+                                           DragCase{"list viewport", false},
+                                           DragCase{"list header", false},
+                                           DragCase{"thumbnails viewport", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// Clicks reach a list's rows: a click selects one row, Ctrl+click adds one,
+// Shift+click selects the range from the last clicked row; the window stays.
+TEST_F(KitDialogTest, ListRowsAreSelectedWithTheMouse) {
+    const QPoint start = dialog->pos();
+    const auto rowCentre = [this](int row) {
+        return list->visualItemRect(list->topLevelItem(row)).center();
+    };
+    const auto selected = [this] {
+        std::vector<int> rows;
+        for (int row = list->nextSelected(); row >= 0; row = list->nextSelected(row))
+            rows.push_back(row);
+        return rows;
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(selected(), std::vector<int>{1});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(2));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(dialog->pos(), start);
+}
+
+// Nothing of the browser drags the window: not the browser, not the views
+// inside it.
+TEST_F(KitDialogTest, NoPartOfTheBrowserIsADragSurface) {
+    auto* browser = new platform::SimpleBrowser(dialog.get());
+    ASSERT_TRUE(browser->create(QRect(10, 220, 200, 70)));
+    browser->show();
+    EXPECT_FALSE(platform::KitDialog::isDragSurface(browser));
+    const QList<QWidget*> parts = browser->findChildren<QWidget*>();
+    EXPECT_FALSE(parts.isEmpty());
+    for (const QWidget* part : parts)
+        EXPECT_FALSE(platform::KitDialog::isDragSurface(part)) << part->metaObject()->className();
+}
 
 TEST_F(KitDialogTest, AClickOnAButtonStillPressesIt) {
     QSignalSpy clicked(button, &QPushButton::clicked);

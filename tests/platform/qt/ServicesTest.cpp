@@ -1,6 +1,8 @@
 // The cross-thread call, and the message-box and file-dialog services: shown
-// on the user-interface thread whoever asks, answered with the button ids.
+// on the user-interface thread whoever asks, answered with the button ids; an
+// open box closed from outside; the file dialogs readable in the black style.
 #include "platform/qt/FileDialogs.h"
+#include "platform/qt/KitDialog.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/UiThread.h"
 #include "tests/common/TempDir.h"
@@ -10,11 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -123,6 +133,32 @@ TEST(MessageBoxes, TheQtBoxesLookAsAskedAndReturnTheButtonIds) {
     EXPECT_EQ(check, platform::IDOK);
 }
 
+// A box that a worker's run has made pointless is closed from outside: it
+// returns as if No were pressed; another owner's box, or another text, stays.
+TEST(MessageBoxes, AnOpenQtBoxIsClosedFromOutside) {
+    QWidget page, other;
+    const QString question = QStringLiteral("Do you want to stop the running process?");
+    int inner = -1;
+    bool otherStayed = false;
+    qttest::whenModal<QMessageBox>([&](QMessageBox*) {
+        // The first box is open: a second, of another owner, opens over it and
+        // outlives the closing of the first.
+        qttest::whenModal<QMessageBox>([&](QMessageBox* second) {
+            onWorker([&] { platform::dismissMessageBoxes(&page, question); });
+            platform::dismissMessageBoxes(&page, QStringLiteral("another text"));
+            otherStayed = second->isVisible();
+            second->button(QMessageBox::Yes)->click();
+        });
+        inner =
+            platform::messageBox(&other, question, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    });
+    EXPECT_EQ(platform::messageBox(&page, question, platform::MB_YESNO | platform::MB_ICONQUESTION),
+              platform::IDNO);
+    EXPECT_TRUE(otherStayed);
+    EXPECT_EQ(inner, platform::IDYES);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST(FileDialogs, FiltersOfThePagesBecomeNameFilters) {
     using platform::toQtNameFilters;
     EXPECT_EQ(toQtNameFilters(QStringLiteral("Dotx File(s) (*.Dotx)|*.Dotx||")),
@@ -175,5 +211,133 @@ TEST(FileDialogs, TheQtFolderPickerReturnsTheChosenFolder) {
     EXPECT_TRUE(looked);
     EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath());
 }
+
+// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour that covers most of `rect` of `image` (its frame left out), what
+// lies behind a text: pixels are counted in buckets of near colours, so that a
+// gradient counts as one colour, and the fullest bucket's mean is taken.
+QColor backgroundIn(const QImage& image, const QRect& rect) {
+    struct Bucket {
+        int count = 0;
+        long long r = 0, g = 0, b = 0;
+    };
+    QHash<int, Bucket> buckets;
+    const QRect inside = rect.adjusted(2, 2, -2, -2).intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            Bucket& bucket = buckets[(qRed(p) >> 4) << 8 | (qGreen(p) >> 4) << 4 | (qBlue(p) >> 4)];
+            ++bucket.count;
+            bucket.r += qRed(p);
+            bucket.g += qGreen(p);
+            bucket.b += qBlue(p);
+        }
+    Bucket best;
+    for (const Bucket& bucket : buckets)
+        if (bucket.count > best.count)
+            best = bucket;
+    if (best.count == 0)
+        return QColor();
+    return QColor(int(best.r / best.count), int(best.g / best.count), int(best.b / best.count));
+}
+
+struct Shown {
+    QString what;
+    double ratio;
+};
+
+// Every visible text of `dialog` against what lies behind it: labels, buttons
+// with a caption, combo boxes, edits, and the views' items.
+std::vector<Shown> textContrasts(QFileDialog* dialog) {
+    const QImage shot = dialog->grab().toImage();
+    std::vector<Shown> shown;
+    const auto check = [&](QWidget* w, QPalette::ColorRole role, const QString& what) {
+        const QRect rect(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        const QColor text = w->palette().color(role);
+        const QColor behind = backgroundIn(shot, rect);
+        shown.push_back(
+            {what + QStringLiteral(": ") + text.name() + QStringLiteral(" on ") + behind.name(),
+             contrast(text, behind)});
+    };
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->text().isEmpty())
+                check(label, label->foregroundRole(), QStringLiteral("label ") + label->text());
+        } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+            if (tool->toolButtonStyle() != Qt::ToolButtonIconOnly && !tool->text().isEmpty())
+                check(tool, tool->foregroundRole(), QStringLiteral("button ") + tool->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (!button->text().isEmpty())
+                check(button, button->foregroundRole(), QStringLiteral("button ") + button->text());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            check(combo, combo->isEditable() ? QPalette::Text : QPalette::ButtonText,
+                  QStringLiteral("combo ") + combo->objectName());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!qobject_cast<QComboBox*>(edit->parentWidget()))
+                check(edit, QPalette::Text, QStringLiteral("edit ") + edit->objectName());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            check(view->viewport(), QPalette::Text, QStringLiteral("view ") + view->objectName());
+        }
+    }
+    return shown;
+}
+
+class FileDialogContrastTest : public ::testing::TestWithParam<platform::FileDialogRequest::Kind> {
+};
+
+// In the black style, owned by a page of that style, every text of the file
+// and folder dialogs keeps a contrast of at least 4.5:1 with what is behind it.
+TEST_P(FileDialogContrastTest, EveryTextIsReadableInTheBlackStyle) {
+    platform::KitDialog page(nullptr, Qt::Window);
+    page.resize(780, 488);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    testutil::TempDir dir;
+    testutil::writeFile(dir.path() / "Report.dotx", "x");
+
+    std::vector<Shown> shown;
+    qttest::whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        QTest::qWait(200); // the folder's contents are read in the background
+        shown = textContrasts(dialog);
+        const bool folder = dialog->fileMode() == QFileDialog::Directory;
+        qttest::saveScreenshot(dialog, folder ? QStringLiteral("folder-dialog")
+                                              : QStringLiteral("file-dialog"));
+        dialog->reject();
+    });
+    platform::FileDialogRequest request;
+    request.kind = GetParam();
+    request.owner = &page;
+    request.title = QStringLiteral("Select path to save repaired file(s)");
+    request.filter = QStringLiteral("Dotx File(s) (*.Dotx)|*.Dotx||");
+    platform::QtFileDialogs().show(request);
+
+    ASSERT_GE(shown.size(), 4u);
+    for (const Shown& text : shown)
+        EXPECT_GE(text.ratio, 4.5) << text.what.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileDialogContrastTest,
+                         ::testing::Values(platform::FileDialogRequest::Kind::OpenFiles,
+                                           platform::FileDialogRequest::Kind::PickFolder),
+                         [](const auto& info) {
+                             return info.param == platform::FileDialogRequest::Kind::PickFolder
+                                        ? "Folder"
+                                        : "Files";
+                         });
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "pages/StepResult.h"
+
+#include "app/App.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+#include <sys/stat.h>
+
+std::string CannotWriteTo(const std::string& folder) {
+    std::string shown = folder;
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return "could not write to \"" + shown + "\"";
+}
+
+StepResult InputFolderMissing(const std::string& inputFolder) {
+    return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
+                                                  : CannotWriteTo(inputFolder));
+}
+
+StepResult DocumentNotOpened(const std::string& inputFile, const std::string& inputFolder) {
+    if (GetApp().m_bProcessRunning == 0)
+        return StepResult::Stopped();
+    // The salvage reads the input as a file; what cannot be opened so gave it
+    // nothing to scan (a missing file, a folder, no permission).
+    platform::File input;
+    if (!input.open(inputFile, platform::File::Mode::Read))
+        return StepResult::Failed(kReasonCannotRead);
+    input.close();
+    // Every entry the salvage found left a file or folder below the input's
+    // subfolder: an empty one means the bytes held no ZIP entry at all.
+    if (platform::listFolder(inputFolder).empty())
+        return StepResult::Failed(kReasonNotZip);
+    struct stat st {};
+    if (::lstat((inputFolder + "word/document.xml").c_str(), &st) != 0)
+        return StepResult::Failed(kReasonNoDocument);
+    return StepResult::Failed(kReasonUnreadableDocument);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// What became of one damaged input in a per-file save step or a preview: its
+// result written whole, a Stop that came before there was anything to write,
+// or a failure with a short reason in words, which the pages turn into their
+// messages. Qt-free.
+
+#include <string>
+
+// The reasons, in the words the pages show after a file's name.
+inline constexpr char kReasonCannotRead[] = "could not read the file";
+inline constexpr char kReasonNotZip[] = "not a ZIP package";
+inline constexpr char kReasonNoDocument[] = "no document found in the package";
+inline constexpr char kReasonUnreadableDocument[] = "could not read the document in the package";
+inline constexpr char kReasonNoWorkFolder[] = "could not write to the work folder";
+inline constexpr char kReasonNoMemory[] = "not enough memory";
+inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
+
+struct StepResult {
+    enum class Outcome {
+        Written, // the result is on disk whole (after a Stop: what was salvaged by then)
+        Stopped, // Stop came before the document was salvaged: nothing to write, no failure
+        Failed,  // no whole result; `reason` says why
+    };
+    Outcome outcome = Outcome::Failed;
+    std::string reason; // empty unless Failed
+
+    static StepResult Written() { return {Outcome::Written, {}}; }
+    static StepResult Stopped() { return {Outcome::Stopped, {}}; }
+    static StepResult Failed(std::string why) { return {Outcome::Failed, std::move(why)}; }
+
+    bool written() const { return outcome == Outcome::Written; }
+    bool failed() const { return outcome == Outcome::Failed; }
+};
+
+// The reason for a folder that could not be written: "could not write to",
+// then the folder in double quotes and without its trailing "/".
+std::string CannotWriteTo(const std::string& folder);
+
+// The input's subfolder of the work folder (ending with "/") could not be
+// made, or there is no work folder at all (`inputFolder` empty): nothing was
+// salvaged and nothing written.
+StepResult InputFolderMissing(const std::string& inputFolder);
+
+// Why the salvaged document could not be opened from `inputFolder` (the
+// input's subfolder of the work folder, ending with "/"), judged from what the
+// salvage left there. Stopped when Stop came first (the application's running
+// flag is down); otherwise a failure: an input that cannot be read, nothing
+// salvaged at all (not a ZIP package), no "word/document.xml", or a document
+// that is there but cannot be read. Looks at the disk only.
+StepResult DocumentNotOpened(const std::string& inputFile, const std::string& inputFolder);

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Measures how much of the corpus documents' text the Standard page holds,
+for the sound files and for damaged copies of every kind.
+
+    scripts/measure-standard.py [--corpus DIR] [--recover PROGRAM] [--jobs N]
+                                [--kinds K,K,...] [--files N]
+
+For each package of the corpus whose main document has text, and for each
+kind of damage (scripts/damage.py), the damaged copy is recovered with
+`qdr-recover standard` (built with the release flavour) and the text of its
+"output.html" is compared with the text of the sound document
+(scripts/textshare.py). Prints, per kind, the number of files, the share of
+all their text that the pages hold, and the share that is still there: what a
+plain raw inflate of the damaged copy's document data gives back up to its
+first error. Needs the release build.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import damage  # noqa: E402
+import textshare  # noqa: E402
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SALVAGE_KINDS = ["sound", "cut-35", "cut-60", "cut-90", "cut-in-document",
+                 "no-central-directory", "streamed", "streamed-cut", "embedded-package"]
+
+
+def recover(program, mode, package_path, output, work_root, timeout=300):
+    """Runs one save step; True when it reported its result written."""
+    env = dict(os.environ, XDG_RUNTIME_DIR=work_root, TMPDIR=work_root)
+    try:
+        done = subprocess.run([program, mode, package_path, output], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return False
+    return done.returncode == 0
+
+
+def make_copy(kind, sound, name, folder):
+    """Writes the copy of `kind` as folder/name; None when it does not apply."""
+    try:
+        data = sound if kind == "sound" else damage.damage(kind, sound)
+    except damage.NotApplicable:
+        return None
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def measure_one(program, kind, path):
+    """(kept, total, there) characters of the sound document's words: on the
+    page of the damaged copy, in all, and in what a raw inflate of the damaged
+    document gives back; None when the kind does not apply."""
+    with open(path, "rb") as f:
+        sound = f.read()
+    reference = textshare.words(textshare.document_text(sound))
+    with tempfile.TemporaryDirectory() as scratch:
+        work_root = os.path.join(scratch, "runtime")
+        os.mkdir(work_root, 0o700)
+        copy = make_copy(kind, sound, os.path.basename(path), scratch)
+        if copy is None:
+            return None
+        with open(copy, "rb") as f:
+            there_words = textshare.words(textshare.xml_text(damage.document_there(f.read())))
+        output = os.path.join(scratch, "out")
+        recover(program, "standard", copy, output, work_root)
+        try:
+            with open(os.path.join(output, "output.html"), "rb") as f:
+                page = textshare.words(textshare.page_text(f.read()))
+        except OSError:
+            page = textshare.words("")
+    kept, total = textshare.held(reference, page)
+    there, _ = textshare.held(reference, there_words)
+    return kept, total, there
+
+
+def corpus_files(folder, limit):
+    files = []
+    for name in sorted(os.listdir(folder)):
+        if not name.lower().endswith((".docx", ".dotx")):
+            continue
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            try:
+                if not textshare.words(textshare.document_text(f.read())):
+                    continue
+            except (KeyError, OSError, ValueError):
+                continue
+        files.append(path)
+    return files[:limit] if limit else files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--corpus", default=os.path.join(TOP, "..", "shared", "corpus"))
+    parser.add_argument("--recover", default=os.path.join(TOP, "build", "release", "tools",
+                                                          "qdr-recover"))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--kinds", default=",".join(SALVAGE_KINDS))
+    parser.add_argument("--files", type=int, default=0, help="only the first N files")
+    args = parser.parse_args()
+
+    kinds = args.kinds.split(",")
+    unknown = [k for k in kinds if k != "sound" and k not in damage.KINDS]
+    if unknown:
+        parser.error("unknown kinds: " + ", ".join(unknown))
+    if not os.path.isdir(args.corpus):
+        print("no corpus at " + args.corpus)
+        return 0
+    files = corpus_files(args.corpus, args.files)
+    jobs = [(k, f) for k in kinds for f in files]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        results = list(pool.map(lambda job: measure_one(args.recover, *job), jobs))
+
+    print("%-24s %6s %8s %8s" % ("kind", "files", "page", "there"))
+    for kind in kinds:
+        rows = [r for (k, _), r in zip(jobs, results) if k == kind and r is not None]
+        total = sum(r[1] for r in rows) or 1
+        print("%-24s %6d %7.1f%% %7.1f%%" % (kind, len(rows), 100.0 * sum(r[0] for r in rows) / total,
+                                           100.0 * sum(r[2] for r in rows) / total))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
