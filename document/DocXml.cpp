@@ -11,6 +11,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_markers.clear();
     m_items.clear();
     m_formats.Clear();
+    m_blockFormats = {};
     m_props = RunProps();
     m_item = DocItem();
     m_nRow = m_nCell = 0;
@@ -63,4 +64,5 @@ void DocXml::Clear() {
     m_markers.clear();
     m_items.clear();
     m_formats.Clear();
+    m_blockFormats = {};
 }

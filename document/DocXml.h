@@ -134,6 +134,9 @@ private:
     // ExtractItems catches it.
     void ExtractAll();
     bool IsNumbered(int start, int end) const;
+    // The index in m_formats of the run whose block (its inside) is `block`
+    // (empty: a run without one) in the paragraph being parsed; sets m_props to it.
+    std::uint32_t RunFormat(std::string_view block);
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
 
@@ -167,6 +170,14 @@ private:
     std::size_t m_nLength = 0;
     bool m_bHasNul = false;      // the document holds a zero byte somewhere
     std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
+    // Blocks met lately with the alignment of their paragraph, and the format
+    // they gave: a block that comes again is not read again (ExtractItems.cpp).
+    struct BlockFormat {
+        std::string_view block;
+        std::string_view align;
+        std::uint32_t format;
+    };
+    std::vector<BlockFormat> m_blockFormats;
     bool m_bFailed = false;      // see Failed()
     bool m_bOutOfMemory = false; // see OutOfMemory()
 };

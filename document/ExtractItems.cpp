@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -29,6 +30,18 @@ constexpr std::uint32_t kNoFormat = std::numeric_limits<std::uint32_t>::max();
 
 // Offset of the run tags' window, like the text end's.
 constexpr std::size_t kRunTagOffset = 5;
+
+// Slots of DocXml::m_blockFormats (a power of 2).
+constexpr std::size_t kBlockFormats = 16384;
+
+// The first "<w:jc w:val=" in a paragraph, or npos.
+std::size_t FindJc(std::string_view para) {
+    constexpr std::string_view jc = "<w:jc w:val=";
+    const std::size_t at = docxml::FirstLt(para.data(), 0, para.size(), [&](std::size_t j) {
+        return para.size() - j >= jc.size() && para[j + 3] == 'j' && docxml::At(para, j, jc);
+    });
+    return at == para.size() ? std::string_view::npos : at;
+}
 
 enum class RunTag { None, Start, End };
 
@@ -58,6 +71,7 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
 }
 
 void DocXml::ExtractAll() {
+    m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
     // many spares the copies (and the doubled memory) of a growing list.
@@ -116,6 +130,9 @@ bool DocXml::IsNumbered(int start, int end) const {
     std::size_t close = 0;
     bool numbered = false;
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 10), [&](std::size_t j) {
+        // The element's first letter tells most other tags apart at once.
+        if (doc.size() - j < 9 || (doc[j + 3] != 'n' && doc[j + 4] != 'n'))
+            return;
         if (j <= to && docxml::At(doc, j, "<w:numPr>")) {
             open = j;
             // An end tag right after it sets the end at the same position, before
@@ -130,6 +147,21 @@ bool DocXml::IsNumbered(int start, int end) const {
             numbered = true;
     });
     return numbered;
+}
+
+std::uint32_t DocXml::RunFormat(std::string_view block) {
+    const std::hash<std::string_view> hash;
+    BlockFormat& slot =
+        m_blockFormats[(hash(block) ^ hash(m_props.m_strAlign) * 31) & (m_blockFormats.size() - 1)];
+    const bool numbered = m_props.m_bNumbered;
+    if (slot.format != kNoFormat && slot.block == block && slot.align == m_props.m_strAlign) {
+        m_props = m_formats[slot.format];
+    } else {
+        docxml::ApplyRunPropsBlock(m_props, block);
+        slot = {block, m_props.m_strAlign, m_formats.Add(m_props)};
+    }
+    m_props.m_bNumbered = numbered;
+    return slot.format;
 }
 
 void DocXml::AppendParagraphEnd() {
@@ -152,18 +184,19 @@ int DocXml::ParseParagraph(int start, int end) {
     const std::size_t to = static_cast<std::size_t>(end);
 
     const std::string_view para = Piece(from, to - from);
-    const std::size_t jc = docxml::FindTag(para, "<w:jc w:val=");
+    const std::size_t jc = FindJc(para);
     m_props.m_strAlign =
         jc == std::string_view::npos ? std::string_view("NULL") : docxml::ValueAfter(para, jc);
 
-    // The formatting of the run being parsed, and its index once an item needs it.
+    // The block of the run being parsed (empty: none), and its format once an
+    // item needs it.
+    std::string_view block;
     std::uint32_t format = kNoFormat;
     bool inRun = false;
     auto stateNothing = [&] {
-        docxml::ApplyRunPropsBlock(m_props, {});
+        block = {};
         format = kNoFormat;
     };
-    stateNothing();
 
     bool inBlock = false; // a "<w:rPr>" was seen since the last block was taken
     std::size_t s = 0;
@@ -183,7 +216,7 @@ int DocXml::ParseParagraph(int start, int end) {
                 if (inBlock && e > s) {
                     // A block outside runs formats nothing.
                     if (inRun) {
-                        docxml::ApplyRunPropsBlock(m_props, Piece(s + 7, e - s));
+                        block = Piece(s + 7, e - s);
                         format = kNoFormat;
                     }
                     inBlock = false;
@@ -210,7 +243,7 @@ int DocXml::ParseParagraph(int start, int end) {
                     if (text.find("xml:space=") != std::string_view::npos)
                         text.remove_prefix(std::min<std::size_t>(21, text.size()));
                     if (format == kNoFormat)
-                        format = m_formats.Add(m_props);
+                        format = RunFormat(block);
                     m_item.m_nTextPos = static_cast<std::uint32_t>(text.data() - doc.data());
                     m_item.m_nTextLen = static_cast<std::uint32_t>(text.size());
                     m_item.m_nFormat = format;

@@ -15,7 +15,6 @@
 #include "document/ReadableColor.h"
 #include "document/TagScan.h"
 
-#include <charconv>
 #include <exception>
 #include <limits>
 #include <string>
@@ -51,11 +50,6 @@ public:
         m_buffer.append(text);
         return *this;
     }
-    PageOut& operator<<(int number) {
-        char digits[16];
-        const auto result = std::to_chars(digits, digits + sizeof digits, number);
-        return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
-    }
     void flush() {
         write(m_buffer);
         m_buffer.clear();
@@ -86,7 +80,7 @@ constexpr std::size_t kTableItemFrame = 64;
 class PageWriter {
 public:
     PageWriter(const DocXml& doc, PageOut& out, const DocXml::PageBound& bound)
-        : m_doc(doc), m_out(out), m_bound(bound), m_readable(doc.m_formats.size(), kUnknown) {}
+        : m_doc(doc), m_out(out), m_bound(bound), m_made(doc.m_formats.size()) {}
 
     // Whether one more item, `text` with `frame` bytes around it, still fits the
     // page; counts it when it does.
@@ -109,56 +103,102 @@ public:
                               f.m_strHighlight.size());
     }
 
+    // The text item block: its format's opening pieces, the numbering arrow, the
+    // text, the closing pieces.
     void WriteTextItem(const DocItem& item) {
-        const RunProps& f = m_doc.Format(item);
-        const bool highlight = Given(f.m_strHighlight);
-        m_out << "<p style=\"";
-        if (Given(f.m_strFont))
-            m_out << "font-family:" << f.m_strFont << ";";
-        if (Given(f.m_strColor) && Readable(item.m_nFormat, f, highlight))
-            m_out << "color:" << f.m_strColor << ";";
-        if (f.m_nSize > 0 && f.m_nSize != kNoSize)
-            m_out << "font-size:" << f.m_nSize << ";";
-        if (f.m_bBold)
-            m_out << "font-weight:Bold;";
-        if (f.m_bItalic)
-            m_out << "font-style:Italic;";
-        m_out << "\">";
-        const bool center = f.m_strAlign == "center";
-        if (highlight)
-            m_out << "<span style=\"background-color:" << f.m_strHighlight << ";\">";
-        if (f.m_bUnderline)
-            m_out << "<u>";
-        if (center)
-            m_out << "<center>";
+        const Pieces pieces = PiecesOf(item.m_nFormat);
+        m_out << pieces.opening;
         if (item.m_bNumbered)
             m_out << "->\t";
-        m_out << m_doc.Text(item);
-        if (center)
-            m_out << "</center>";
-        if (f.m_bUnderline)
-            m_out << "</u>";
-        if (highlight)
-            m_out << "</span>";
+        m_out << m_doc.Text(item) << pieces.closing;
     }
 
 private:
-    static constexpr signed char kUnknown = -1;
+    struct Pieces {
+        std::string_view opening; // "<p style=...>" up to "<center>"
+        std::string_view closing; // "</center>" up to "</span>"
+    };
+    // Where the pieces of a format lie in m_pieces.
+    struct Made {
+        std::uint32_t at = kNotMade;
+        std::uint16_t opening = 0;
+        std::uint16_t closing = 0;
+    };
+    static constexpr std::uint32_t kNotMade = std::numeric_limits<std::uint32_t>::max();
+    // The pieces of every format are made once, up to this many bytes of them
+    // (a document of countless formats gets the pieces of the others made anew
+    // for each item).
+    static constexpr std::size_t kMaxPieceBytes = 4u << 20;
 
-    // Whether the colour of format `index` is written; worked out once per format.
-    bool Readable(std::uint32_t index, const RunProps& f, bool highlight) {
-        signed char& known = m_readable[index];
-        if (known == kUnknown)
-            known = docxml::IsReadableColor(
-                f.m_strColor, highlight ? std::optional(f.m_strHighlight) : std::nullopt);
-        return known != 0;
+    Pieces PiecesOf(std::uint32_t index) {
+        Made& made = m_made[index];
+        if (made.at == kNotMade) {
+            m_scratch.clear();
+            const std::size_t opening = AppendPieces(m_doc.m_formats[index], m_scratch);
+            if (m_pieces.size() + m_scratch.size() > kMaxPieceBytes)
+                return {std::string_view(m_scratch).substr(0, opening),
+                        std::string_view(m_scratch).substr(opening)};
+            made.at = static_cast<std::uint32_t>(m_pieces.size());
+            made.opening = static_cast<std::uint16_t>(opening);
+            made.closing = static_cast<std::uint16_t>(m_scratch.size() - opening);
+            m_pieces += m_scratch;
+        }
+        const std::string_view pieces = std::string_view(m_pieces).substr(made.at);
+        return {pieces.substr(0, made.opening), pieces.substr(made.opening, made.closing)};
+    }
+
+    // Appends the opening and the closing pieces of format f to out; returns the
+    // size of the opening ones.
+    static std::size_t AppendPieces(const RunProps& f, std::string& out) {
+        auto add = [&out](std::string_view piece) { out.append(piece); };
+        const bool highlight = Given(f.m_strHighlight);
+        add("<p style=\"");
+        if (Given(f.m_strFont)) {
+            add("font-family:");
+            add(f.m_strFont);
+            add(";");
+        }
+        if (Given(f.m_strColor) &&
+            docxml::IsReadableColor(f.m_strColor,
+                                    highlight ? std::optional(f.m_strHighlight) : std::nullopt)) {
+            add("color:");
+            add(f.m_strColor);
+            add(";");
+        }
+        if (f.m_nSize > 0 && f.m_nSize != kNoSize)
+            out += "font-size:" + std::to_string(f.m_nSize) + ";";
+        if (f.m_bBold)
+            add("font-weight:Bold;");
+        if (f.m_bItalic)
+            add("font-style:Italic;");
+        add("\">");
+        const bool center = f.m_strAlign == "center";
+        if (highlight) {
+            add("<span style=\"background-color:");
+            add(f.m_strHighlight);
+            add(";\">");
+        }
+        if (f.m_bUnderline)
+            add("<u>");
+        if (center)
+            add("<center>");
+        const std::size_t opening = out.size();
+        if (center)
+            add("</center>");
+        if (f.m_bUnderline)
+            add("</u>");
+        if (highlight)
+            add("</span>");
+        return opening;
     }
 
     const DocXml& m_doc;
     PageOut& m_out;
     const DocXml::PageBound& m_bound;
     std::size_t m_items = 0; // items on the page so far
-    std::vector<signed char> m_readable;
+    std::vector<Made> m_made;
+    std::string m_pieces;
+    std::string m_scratch;
 };
 
 // Writes the run of in-table items that begins at items[i], row by row and cell by
