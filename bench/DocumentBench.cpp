@@ -1,19 +1,20 @@
 // Speed and memory of the document engine on a 64 MB Word-style document.xml:
-// paragraphs with runs and run properties, numbered paragraphs and tables.
+// paragraphs with runs and run properties, numbered paragraphs and tables; and
+// the memory on a hostile one, 16 million one-letter text elements in one
+// paragraph (192 MB).
 //
 //   ScanMarkers            goal: 1 GB/s or more, with a progress target that records nothing
-//   ExtractItemsWriteHtml  goal: 200 MB/s or more
+//   ExtractItemsWriteHtml  goal: 300 MB/s or more
 //   PeakMemory             goal: the engine's peak resident memory under 4 times the document
+//   PeakMemoryHostile      goal: under 8 times the document
 
 #include "app/App.h"
+#include "bench/BenchUtil.h"
 #include "document/DocXml.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -81,6 +82,11 @@ std::string Table(unsigned i) {
     return t + "</w:tbl>";
 }
 
+benchutil::PrivateFolder& Folder() {
+    static benchutil::PrivateFolder folder("document_bench");
+    return folder;
+}
+
 // The document, made once and written to a file that the benchmarks open.
 const std::string& DocumentPath() {
     static const std::string path = [] {
@@ -90,24 +96,37 @@ const std::string& DocumentPath() {
         for (unsigned i = 0; xml.size() < kDocumentBytes; ++i)
             xml += i % 20 == 19 ? Table(i) : Paragraph(i);
         xml += "<w:sectPr/></w:body></w:document>";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/document_bench-XXXXXX";
-        if (!::mkdtemp(folder.data()))
-            std::abort();
-        const std::string file = folder + "/document.xml";
-        std::ofstream(file, std::ios::binary).write(xml.data(), std::streamsize(xml.size()));
-        return file;
+        const auto file = Folder().path() / "document.xml";
+        benchutil::writeFile(file, xml);
+        return file.string();
+    }();
+    return path;
+}
+
+// 16 million text elements of one letter each in one paragraph: the most items
+// that a document of its size can give.
+const std::string& HostilePath() {
+    static const std::string path = [] {
+        constexpr std::string_view element = "<w:t>a</w:t>";
+        std::string xml = "<w:p w:rsidR=\"1\"><w:r>";
+        xml.reserve((16u << 20) * element.size() + 64);
+        for (std::size_t i = 0; i < (16u << 20); ++i)
+            xml += element;
+        xml += "</w:r></w:p>";
+        const auto file = Folder().path() / "hostile.xml";
+        benchutil::writeFile(file, xml);
+        return file.string();
     }();
     return path;
 }
 
 std::string OutputPath() {
-    return DocumentPath() + ".html";
+    return (Folder().path() / "output.html").string();
 }
 
-void Prepare(DocXml& doc, NullTarget& target) {
+void Prepare(DocXml& doc, NullTarget& target, const std::string& path = DocumentPath()) {
     doc.m_hProgressWnd = &target;
-    if (!doc.Open(DocumentPath()))
+    if (!doc.Open(path))
         std::abort();
 }
 
@@ -149,56 +168,47 @@ void BM_ExtractItemsWriteHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractItemsWriteHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Resident set size and its peak, in bytes, from /proc/self/status.
-std::size_t StatusBytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoull(line.substr(std::string(key).size())) * 1024;
-    return 0;
-}
-
-// The whole Standard Mode run once; reports the growth of the peak resident set
-// over the resident set before the run, as a multiple of the document's size.
-void BM_PeakMemory(benchmark::State& state) {
+// The whole Standard Mode run once on the document at path; reports the growth
+// of the peak resident set over the resident set before the run, as a multiple
+// of the document's size.
+void PeakMemory(benchmark::State& state, const std::string& path) {
     GetApp().m_bProcessRunning = 1;
     NullTarget target;
-    DocumentPath();
     double ratio = 0;
     for (auto _ : state) {
-        {
-            std::ofstream clear("/proc/self/clear_refs");
-            clear << "5"; // resets the peak to the current resident set
-        }
-        const std::size_t before = StatusBytes("VmRSS:");
+        benchutil::resetPeak();
+        const long before = benchutil::statusKb("VmRSS");
         std::size_t size = 0;
         {
             DocXml doc;
-            Prepare(doc, target);
+            Prepare(doc, target, path);
             doc.ScanMarkers();
             doc.RemoveTableInnerMarkers();
             doc.ExtractItems();
             doc.WriteHtml(OutputPath());
+            if (doc.Failed())
+                state.SkipWithError("the run failed");
             size = doc.Bytes().size();
             doc.Clear();
         }
-        const std::size_t peak = StatusBytes("VmHWM:");
-        ratio = double(peak - before) / double(size);
+        const long peak = benchutil::statusKb("VmHWM");
+        ratio = double(peak - before) * 1024 / double(size);
     }
     state.counters["peak_over_document"] = ratio;
 }
+
+void BM_PeakMemory(benchmark::State& state) {
+    DocumentPath();
+    PeakMemory(state, DocumentPath());
+}
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeakMemoryHostile(benchmark::State& state) {
+    HostilePath();
+    PeakMemory(state, HostilePath());
+}
+BENCHMARK(BM_PeakMemoryHostile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const std::string path = DocumentPath();
-    std::remove(OutputPath().c_str());
-    std::remove(path.c_str());
-    ::rmdir(path.substr(0, path.rfind('/')).c_str());
-    return 0;
-}
+BENCHMARK_MAIN();

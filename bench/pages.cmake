@@ -5,3 +5,8 @@ if(TARGET pages AND TARGET pages_core)
       ${PROJECT_SOURCE_DIR}/tests/salvage/ZipBuilder.cpp
     LIBS pages pages_core ZLIB::ZLIB)
 endif()
+if(TARGET pages)
+  qdr_add_bench(preview_browser_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewBrowserBench.cpp
+    LIBS pages document)
+endif()

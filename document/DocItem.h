@@ -1,30 +1,25 @@
 #pragma once
-// One text element of the document with its formatting, or the end of a top-level
-// paragraph (every text "###", size 9999, m_bParaEnd set).
+// One text element of the document, or the end of a top-level paragraph
+// (m_bParaEnd set; its text and every formatting text "###", size 9999).
 //
-// The texts are views, as in RunProps: of the document's bytes held by the DocXml
-// that made the item, or of constants. They stay valid while that DocXml lives.
+// An item is small, since a document may hold tens of millions of them: its text
+// is a position in the document's bytes, and its formatting an index into the
+// table of distinct formattings of the DocXml that made it
+// (DocXml::Text and DocXml::Format give them).
 
-#include <string_view>
+#include <cstdint>
 
 struct DocItem {
-    std::string_view m_strFont;
-    std::string_view m_strColor;
-    std::string_view m_strThemeColor;
-    std::string_view m_strThemeShade;
-    int m_nSize = 0;
-    std::string_view m_strHighlight;
-    std::string_view m_strUnderline;
-    std::string_view m_strLang;
-    bool m_bItalic = false;
-    bool m_bBold = false;
-    bool m_bUnderline = false;
-    // The raw XML text of the element, byte for byte (entities stay as written).
-    std::string_view m_strText;
+    // The raw XML text of the element, byte for byte (entities stay as written):
+    // m_nTextLen bytes of the document from m_nTextPos. Unused in a paragraph end.
+    std::uint32_t m_nTextPos = 0;
+    std::uint32_t m_nTextLen = 0;
+    // Index into DocXml::m_formats: font, colour, theme colour, theme shade, size,
+    // highlight, underline value, language, italic, bold, underlined, alignment.
+    std::uint32_t m_nFormat = 0;
+    int m_nRow = 0;  // from 1 inside a table, 0 outside
+    int m_nCell = 0; // from 1 inside a table row, 0 outside
     bool m_bParaEnd = false;
     bool m_bInTable = false;
     bool m_bNumbered = false;
-    std::string_view m_strAlign;
-    int m_nRow = 0;  // from 1 inside a table, 0 outside
-    int m_nCell = 0; // from 1 inside a table row, 0 outside
 };

@@ -3,12 +3,15 @@
 #include "document/TagScan.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 bool DocXml::Open(const std::filesystem::path& path) {
     // The formatting and the item being built may hold views of the old bytes.
     m_markers.clear();
     m_items.clear();
+    m_formats.Clear();
+    m_blockFormats = {};
     m_props = RunProps();
     m_item = DocItem();
     m_nRow = m_nCell = 0;
@@ -17,10 +20,15 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_bHasNul = false;
     m_nTextEnds = 0;
     m_bFailed = false;
+    m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link
     // standing in its place (a leftover, or planted) is not followed.
-    if (!m_file.open(path, platform::File::Mode::ReadNoFollow))
-        return false;
+    try {
+        if (!m_file.open(path, platform::File::Mode::ReadNoFollow))
+            return false;
+    } catch (const std::exception&) {
+        return false; // the path could not be converted for the system
+    }
     // Positions are int: a document of 2^31 bytes or more cannot be addressed.
     const std::uint64_t length = m_file.length();
     if (length >= (std::uint64_t{1} << 31)) {
@@ -44,7 +52,17 @@ std::string_view DocXml::Piece(std::size_t pos, std::size_t count) const {
     return m_bHasNul ? docxml::CutAtNul(piece) : piece;
 }
 
+std::string_view DocXml::Text(const DocItem& item) const {
+    if (item.m_bParaEnd)
+        return "###";
+    const std::string_view bytes = Bytes();
+    return item.m_nTextPos <= bytes.size() ? bytes.substr(item.m_nTextPos, item.m_nTextLen)
+                                           : std::string_view();
+}
+
 void DocXml::Clear() {
     m_markers.clear();
     m_items.clear();
+    m_formats.Clear();
+    m_blockFormats = {};
 }

@@ -8,7 +8,11 @@
 // bytes into memory once; every later stage works on those bytes. Positions are
 // int, so documents of 2^31 bytes or more are refused by Open. Each loop polls
 // GetApp().m_bProcessRunning and ends quietly when it is cleared. Progress goes to
-// m_hProgressWnd (null: nothing is sent). Nothing throws out of the engine.
+// m_hProgressWnd (null: nothing is sent).
+//
+// Nothing throws out of the engine: a step that cannot get the memory it needs
+// ends there and sets Failed(), and the later steps then leave their work undone
+// (ExtractItems adds no item, WriteHtml writes no page).
 //
 // Calling order: Open, ScanMarkers, RemoveTableInnerMarkers, then ExtractItems,
 // WriteHtml and Clear. The package rebuild and zipping work from m_file,
@@ -16,6 +20,7 @@
 
 #include "document/DocItem.h"
 #include "document/DocMarker.h"
+#include "document/FormatTable.h"
 #include "document/RangeMark.h"
 #include "document/RunProps.h"
 #include "platform/File.h"
@@ -24,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -52,23 +58,49 @@ public:
     // the list is never removed.
     void RemoveTableInnerMarkers();
 
-    // Turns the markers into text items (m_items) and returns them; progress 0..100.
+    // Turns the markers into text items (m_items, with their formattings in
+    // m_formats) and returns them; progress 0..100. Each run is formatted by its
+    // own run-properties block alone: nothing carries over from earlier runs,
+    // paragraphs or paragraph marks.
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
-    // 0..100. Returns 0 in every case, also when the file cannot be created.
+    // 0..100. Returns 0 in every case, also when the file cannot be created. A
+    // text colour is written only where it is readable on its background (see
+    // ReadableColor.h), a size only when it is above 0.
     int WriteHtml(const std::filesystem::path& path);
+    // How much of the page a preview shows: the page ends before the first item
+    // that would take it past maxBytes or maxItems items (text items, paragraph
+    // ends and table items alike), its open elements closed, and a page that was
+    // cut ends with one paragraph holding cutLine.
+    struct PageBound {
+        std::size_t maxBytes;
+        std::size_t maxItems;
+        std::string_view cutLine;
+    };
+    // The same, bounded for a preview.
+    int WriteHtml(const std::filesystem::path& path, const PageBound& bound);
 
-    // Empties the marker and item lists; the document stays open and read.
+    // Empties the marker and item lists and the formattings; the document stays
+    // open and read.
     void Clear();
 
-    // True once a step could not do its whole work since Open: the page could not
-    // be created or written whole. A caller that sees it reports the step as failed
-    // instead of handing on a missing or cut result. A stop is no failure.
+    // True once a step could not do its whole work since Open: it could not get
+    // the memory it needed, or the page could not be created or written whole. A
+    // caller that sees it reports the step as failed instead of handing on a
+    // missing or cut result. A stop is no failure.
     bool Failed() const { return m_bFailed; }
+    // True when Failed() came from a step that could not get the memory it needed.
+    bool OutOfMemory() const { return m_bOutOfMemory; }
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    // The text of an item: "###" for a paragraph end, else its bytes of the
+    // document (empty when they lie outside it).
+    std::string_view Text(const DocItem& item) const;
+    // The formatting of an item (m_formats[item.m_nFormat]).
+    const RunProps& Format(const DocItem& item) const { return m_formats[item.m_nFormat]; }
 
     // ---- Package rebuild and zipping (RebuildPackage.cpp, ZipFolder.cpp) ----
     // Moves the sound salvaged package parts over the skeleton's, makes the
@@ -99,12 +131,18 @@ public:
     std::vector<DocItem> m_items;
     std::vector<RangeMark> m_cellMarks;
     std::vector<RangeMark> m_cellParaMarks;
-    RunProps m_props;
+    RunProps m_props; // the formatting of the run being parsed
     DocItem m_item;
+    FormatTable m_formats; // the distinct formattings of m_items
 
 private:
-    // Item extraction (ExtractItems.cpp).
+    // Item extraction (ExtractItems.cpp). The parts may throw std::bad_alloc;
+    // ExtractItems catches it.
+    void ExtractAll();
     bool IsNumbered(int start, int end) const;
+    // The index in m_formats of the run whose block (its inside) is `block`
+    // (empty: a run without one) in the paragraph being parsed; sets m_props to it.
+    std::uint32_t RunFormat(std::string_view block);
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
 
@@ -115,9 +153,19 @@ private:
     void ParseCells();
     void ParseCellParagraphs();
 
+    // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
+    void ScanAll();
+    // The page writer (WriteHtml.cpp).
+    int WritePage(const std::filesystem::path& path, const PageBound& bound);
+
+    // A progress message; one that the target cannot take is dropped.
     void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
-        if (m_hProgressWnd)
+        if (!m_hProgressWnd)
+            return;
+        try {
             m_hProgressWnd->sendMessage(message, wParam, lParam);
+        } catch (const std::exception&) {
+        }
     }
 
     // The bytes [pos, pos + count) read as the engine reads every piece: up to the
@@ -128,5 +176,14 @@ private:
     std::size_t m_nLength = 0;
     bool m_bHasNul = false;      // the document holds a zero byte somewhere
     std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
+    // Blocks met lately with the alignment of their paragraph, and the format
+    // they gave: a block that comes again is not read again (ExtractItems.cpp).
+    struct BlockFormat {
+        std::string_view block;
+        std::string_view align;
+        std::uint32_t format;
+    };
+    std::vector<BlockFormat> m_blockFormats;
     bool m_bFailed = false;      // see Failed()
+    bool m_bOutOfMemory = false; // see OutOfMemory()
 };

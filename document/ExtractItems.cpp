@@ -1,12 +1,19 @@
 // Item extraction: the walk over the markers, the numbering test and the
-// paragraph parser that turns run-properties blocks and text elements into items.
+// paragraph parser that turns runs, their run-properties blocks and their text
+// elements into items.
 //
 // The paragraph parser is defined as a walk over every position a of the
 // paragraph: "<w:rPr>" at a starts a block, "</w:rPr>" at a+7 ends one at a,
-// "<w:t>" or "<w:t " at a starts a text element, "</w:t>" at a+5 ends one at a.
-// Tags never overlap, so visiting the tags in the order they begin meets the ends
-// of blocks and of text elements in the same order as that walk, which is all
-// that their results depend on.
+// "<w:t>" or "<w:t " at a starts a text element, "</w:t>" at a+5 ends one at a,
+// and a run start tag ("<w:r>", "<w:r " with attributes) or a run end ("</w:r>",
+// "<w:r/>") at a+5 starts or ends a run at a. Tags never overlap, and a tag that
+// begins before another is met by that walk no later than the other wherever
+// their order matters, so visiting the tags in the order they begin gives the
+// same items as that walk.
+//
+// Formatting does not travel: every run starts with nothing stated, a block
+// formats only the run it lies in, and a block outside runs (the paragraph
+// mark's, in the paragraph properties) formats nothing.
 
 #include "document/DocXml.h"
 #include "document/RunPropsBlock.h"
@@ -14,17 +21,57 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <limits>
 
 namespace {
 
-constexpr std::string_view kParaEndText = "###";
-constexpr int kParaEndSize = 9999;
+constexpr std::uint32_t kNoFormat = std::numeric_limits<std::uint32_t>::max();
+
+// Offset of the run tags' window, like the text end's.
+constexpr std::size_t kRunTagOffset = 5;
+
+// Slots of DocXml::m_blockFormats (a power of 2).
+constexpr std::size_t kBlockFormats = 16384;
+
+// The first "<w:jc w:val=" in a paragraph, or npos.
+std::size_t FindJc(std::string_view para) {
+    constexpr std::string_view jc = "<w:jc w:val=";
+    const std::size_t at = docxml::FirstLt(para.data(), 0, para.size(), [&](std::size_t j) {
+        return para.size() - j >= jc.size() && para[j + 3] == 'j' && docxml::At(para, j, jc);
+    });
+    return at == para.size() ? std::string_view::npos : at;
+}
+
+enum class RunTag { None, Start, End };
+
+RunTag RunTagAt(std::string_view doc, std::size_t j) {
+    if (docxml::At(doc, j, "</w:r>") || docxml::At(doc, j, "<w:r/>"))
+        return RunTag::End;
+    if (docxml::At(doc, j, "<w:r") && j + 5 <= doc.size() &&
+        (doc[j + 4] == '>' || docxml::IsXmlSpace(doc[j + 4])))
+        return RunTag::Start;
+    return RunTag::None;
+}
 
 } // namespace
 
 const std::vector<DocItem>& DocXml::ExtractItems() {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
+    if (m_bFailed)
+        return m_items;
+    try {
+        ExtractAll();
+    } catch (const std::exception&) {
+        // Out of memory (or past what a list can hold): the step ends here.
+        m_bFailed = m_bOutOfMemory = true;
+    }
+    return m_items;
+}
+
+void DocXml::ExtractAll() {
+    m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
     // many spares the copies (and the doubled memory) of a growing list.
@@ -69,7 +116,6 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
             m_item.m_nRow = m_item.m_nCell = 0;
         }
     }
-    return m_items;
 }
 
 // The numbering test of a top-level paragraph: a start position set at each
@@ -84,6 +130,9 @@ bool DocXml::IsNumbered(int start, int end) const {
     std::size_t close = 0;
     bool numbered = false;
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 10), [&](std::size_t j) {
+        // The element's first letter tells most other tags apart at once.
+        if (doc.size() - j < 9 || (doc[j + 3] != 'n' && doc[j + 4] != 'n'))
+            return;
         if (j <= to && docxml::At(doc, j, "<w:numPr>")) {
             open = j;
             // An end tag right after it sets the end at the same position, before
@@ -100,12 +149,24 @@ bool DocXml::IsNumbered(int start, int end) const {
     return numbered;
 }
 
+std::uint32_t DocXml::RunFormat(std::string_view block) {
+    const std::hash<std::string_view> hash;
+    BlockFormat& slot =
+        m_blockFormats[(hash(block) ^ hash(m_props.m_strAlign) * 31) & (m_blockFormats.size() - 1)];
+    const bool numbered = m_props.m_bNumbered;
+    if (slot.format != kNoFormat && slot.block == block && slot.align == m_props.m_strAlign) {
+        m_props = m_formats[slot.format];
+    } else {
+        docxml::ApplyRunPropsBlock(m_props, block);
+        slot = {block, m_props.m_strAlign, m_formats.Add(m_props)};
+    }
+    m_props.m_bNumbered = numbered;
+    return slot.format;
+}
+
 void DocXml::AppendParagraphEnd() {
-    m_item.m_strFont = m_item.m_strColor = m_item.m_strThemeColor = kParaEndText;
-    m_item.m_strThemeShade = m_item.m_strHighlight = m_item.m_strUnderline = kParaEndText;
-    m_item.m_strLang = m_item.m_strText = m_item.m_strAlign = kParaEndText;
-    m_item.m_nSize = kParaEndSize;
-    m_item.m_bItalic = m_item.m_bBold = m_item.m_bUnderline = false;
+    m_item.m_nTextPos = m_item.m_nTextLen = 0;
+    m_item.m_nFormat = FormatTable::kParaEndFormat;
     m_item.m_bInTable = m_item.m_bNumbered = false;
     m_item.m_bParaEnd = true;
     m_items.push_back(m_item);
@@ -113,9 +174,9 @@ void DocXml::AppendParagraphEnd() {
 
 // Appends the items of the paragraph whose marks are start ("<w:p" at start) and
 // end ("</w:p>" at end + 12). Sets the alignment from the paragraph's first
-// "<w:jc w:val=" ("NULL" without one), then takes every run-properties block into
-// m_props and makes an item of every text element with the formatting of that
-// moment. A block or text element counts only from a start tag seen in this
+// "<w:jc w:val=" ("NULL" without one), then makes an item of every text element
+// with the formatting of its run: what the run's own block states, nothing when
+// it has none. A block or text element counts only from a start tag seen in this
 // paragraph: an end tag without one is passed over. Returns 1.
 int DocXml::ParseParagraph(int start, int end) {
     const std::string_view doc = Bytes();
@@ -123,54 +184,74 @@ int DocXml::ParseParagraph(int start, int end) {
     const std::size_t to = static_cast<std::size_t>(end);
 
     const std::string_view para = Piece(from, to - from);
-    const std::size_t jc = docxml::FindTag(para, "<w:jc w:val=");
+    const std::size_t jc = FindJc(para);
     m_props.m_strAlign =
         jc == std::string_view::npos ? std::string_view("NULL") : docxml::ValueAfter(para, jc);
+
+    // The block of the run being parsed (empty: none), and its format once an
+    // item needs it.
+    std::string_view block;
+    std::uint32_t format = kNoFormat;
+    bool inRun = false;
+    auto stateNothing = [&] {
+        block = {};
+        format = kNoFormat;
+    };
 
     bool inBlock = false; // a "<w:rPr>" was seen since the last block was taken
     std::size_t s = 0;
     bool inText = false; // a text start tag was seen since the last text was taken
     std::size_t ts = 0;
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 8), [&](std::size_t j) {
-        if (j <= to && docxml::At(doc, j, "<w:rPr>")) {
-            inBlock = true;
-            s = j;
-        } else if (j >= from + 7 && j - 7 <= to && docxml::At(doc, j, "</w:rPr>")) {
-            const std::size_t e = j - 7;
-            if (inBlock && e > s) {
-                docxml::ApplyRunPropsBlock(m_props, Piece(s + 7, e - s));
-                inBlock = false;
+        if (j + 4 >= doc.size())
+            return; // no tag of the paragraph fits in fewer than 5 bytes
+        const bool endTag = doc[j + 1] == '/';
+        const char name = doc[j + (endTag ? 4 : 3)]; // the letter after "w:"
+        if (name == 'r') {
+            if (!endTag && j <= to && docxml::At(doc, j, "<w:rPr>")) {
+                inBlock = true;
+                s = j;
+            } else if (endTag && j >= from + 7 && j - 7 <= to && docxml::At(doc, j, "</w:rPr>")) {
+                const std::size_t e = j - 7;
+                if (inBlock && e > s) {
+                    // A block outside runs formats nothing.
+                    if (inRun) {
+                        block = Piece(s + 7, e - s);
+                        format = kNoFormat;
+                    }
+                    inBlock = false;
+                }
+            } else if (j >= from + kRunTagOffset && j - kRunTagOffset <= to) {
+                const RunTag tag = RunTagAt(doc, j);
+                if (tag != RunTag::None) {
+                    stateNothing();
+                    inRun = tag == RunTag::Start;
+                }
             }
-        } else if (j <= to && docxml::At(doc, j, "<w:t") && j + 5 <= doc.size() &&
-                   (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
-            inText = true;
-            ts = j;
-        } else if (j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
-            const std::size_t te = j - 5;
-            if (inText && te > ts) {
-                std::string_view text = Piece(ts + 5, te - ts);
-                // The text runs from the fifth byte of the start tag; with
-                // xml:space="preserve" the attribute and the closing bracket
-                // take its first 21 bytes.
-                if (text.find("xml:space=") != std::string_view::npos)
-                    text.remove_prefix(std::min<std::size_t>(21, text.size()));
-                m_item.m_strFont = m_props.m_strFont;
-                m_item.m_strColor = m_props.m_strColor;
-                m_item.m_strThemeColor = m_props.m_strThemeColor;
-                m_item.m_strThemeShade = m_props.m_strThemeShade;
-                m_item.m_nSize = m_props.m_nSize;
-                m_item.m_strHighlight = m_props.m_strHighlight;
-                m_item.m_strUnderline = m_props.m_strUnderline;
-                m_item.m_strLang = m_props.m_strLang;
-                m_item.m_bItalic = m_props.m_bItalic;
-                m_item.m_bBold = m_props.m_bBold;
-                m_item.m_bUnderline = m_props.m_bUnderline;
-                m_item.m_strText = text;
-                m_item.m_bParaEnd = false;
-                m_item.m_bNumbered = m_props.m_bNumbered;
-                m_item.m_strAlign = m_props.m_strAlign;
-                m_items.push_back(m_item);
-                inText = false;
+        } else if (name == 't') {
+            if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
+                (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
+                inText = true;
+                ts = j;
+            } else if (endTag && j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
+                const std::size_t te = j - 5;
+                if (inText && te > ts) {
+                    std::string_view text = Piece(ts + 5, te - ts);
+                    // The text runs from the fifth byte of the start tag; with
+                    // xml:space="preserve" the attribute and the closing bracket
+                    // take its first 21 bytes.
+                    if (text.find("xml:space=") != std::string_view::npos)
+                        text.remove_prefix(std::min<std::size_t>(21, text.size()));
+                    if (format == kNoFormat)
+                        format = RunFormat(block);
+                    m_item.m_nTextPos = static_cast<std::uint32_t>(text.data() - doc.data());
+                    m_item.m_nTextLen = static_cast<std::uint32_t>(text.size());
+                    m_item.m_nFormat = format;
+                    m_item.m_bParaEnd = false;
+                    m_item.m_bNumbered = m_props.m_bNumbered;
+                    m_items.push_back(m_item);
+                    inText = false;
+                }
             }
         }
     });

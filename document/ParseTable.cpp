@@ -16,18 +16,26 @@ bool MarkBefore(const RangeMark& a, const RangeMark& b) {
 }
 
 // Scans [from, to] for start tags (isStart at a) and end tags (endTag at
-// a + endOffset) and appends their marks to list in position order.
+// a + endOffset) and appends their marks to list in position order. The
+// element's name, the byte after "<w:" (or "</w:"), tells most other tags apart
+// before they are compared whole.
 template <class IsStart>
 void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart isStart,
                std::string_view endTag, std::size_t endOffset, std::vector<RangeMark>& list) {
     const std::size_t first = list.size();
+    const char name = endTag[4];
     docxml::ScanLtPolling(
         doc.data(), from, std::min(doc.size(), to + endOffset + 1), [&](std::size_t j) {
-            if (j <= to && isStart(j))
-                docxml::AppendOrdered(list, first, RangeMark{'S', static_cast<int>(j)}, MarkBefore);
-            else if (j >= from + endOffset && docxml::At(doc, j, endTag))
+            if (doc.size() - j < 5)
+                return; // no tag of a table fits
+            if (doc[j + 1] != '/') {
+                if (doc[j + 3] == name && j <= to && isStart(j))
+                    docxml::AppendOrdered(list, first, RangeMark{'S', static_cast<int>(j)},
+                                          MarkBefore);
+            } else if (doc[j + 4] == name && j >= from + endOffset && docxml::At(doc, j, endTag)) {
                 docxml::AppendOrdered(list, first, RangeMark{'E', static_cast<int>(j - endOffset)},
                                       MarkBefore);
+            }
         });
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The current formatting: taken from the run-properties block seen last and kept
-// across runs, paragraphs and tables.
+// The formatting of one run: what its own run-properties block states, and the
+// alignment of its paragraph. A run starts with nothing stated: "Default" font and
+// language, every other text "NULL", size 0 (none), every flag false.
 //
 // Every text is a view of the document's bytes held by the DocXml that filled it,
 // or of a constant ("NULL", "Default", "###"); it stays valid while that DocXml lives.
-// Views keep a formatting value that thousands of runs share from being copied
-// into each of them.
+// The engine keeps each distinct formatting once (DocXml::m_formats), and the
+// items refer to it by index.
 
 #include <string_view>
 
@@ -14,7 +15,7 @@ struct RunProps {
     std::string_view m_strColor;
     std::string_view m_strThemeColor;
     std::string_view m_strThemeShade;
-    int m_nSize = 0; // points
+    int m_nSize = 0; // points, as the block states them; 0 when it states none
     std::string_view m_strHighlight;
     std::string_view m_strUnderline;
     std::string_view m_strLang;
@@ -23,4 +24,6 @@ struct RunProps {
     bool m_bUnderline = false;
     bool m_bNumbered = false;    // the top-level paragraph being parsed is numbered
     std::string_view m_strAlign; // alignment of the paragraph being parsed
+
+    bool operator==(const RunProps&) const = default;
 };

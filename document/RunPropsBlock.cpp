@@ -146,8 +146,7 @@ void ApplyRunPropsBlock(RunProps& props, std::string_view block) {
         return pos == kNone ? absent : ValueAfter(block, pos);
     };
     props.m_strFont = value(f.font, kDefault);
-    if (f.size != kNone)
-        props.m_nSize = HalfPoints(ValueAfter(block, f.size));
+    props.m_nSize = f.size == kNone ? 0 : HalfPoints(ValueAfter(block, f.size));
     props.m_strColor = value(f.color, kNull);
     props.m_strThemeColor = value(f.themeColor, kNull);
     props.m_strThemeShade = value(f.themeShade, kNull);

@@ -26,9 +26,10 @@ std::string_view ValueAfter(std::string_view text, std::size_t pos);
 // then halved toward zero: "24" gives 12, "23" gives 11.
 int HalfPoints(std::string_view value);
 
-// Updates props from the inside of one run-properties block: every field of the
-// block's table is set anew (absent: "Default", "NULL" or false); the size only
-// when the block has one.
+// Sets the run-properties fields of props (all but the numbering and the
+// alignment) to what the inside of one run-properties block states: a pattern
+// that is absent gives "Default" (font, language), "NULL" (other texts), false or
+// size 0. An empty block gives the formatting of a run that states nothing.
 void ApplyRunPropsBlock(RunProps& props, std::string_view block);
 
 } // namespace docxml

@@ -19,6 +19,7 @@
 #include "document/TagScan.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -55,15 +56,24 @@ void DropFrom(std::vector<DocMarker>& list, std::size_t first, std::size_t limit
 } // namespace
 
 int DocXml::ScanMarkers() {
+    Send(WM_PROGRESS_SETRANGE, 0, static_cast<std::intptr_t>(Bytes().size()));
+    Send(WM_PROGRESS_SETPOS, 0, 0);
+    try {
+        ScanAll();
+    } catch (const std::exception&) {
+        // Out of memory for the marker list: the step ends here.
+        m_bFailed = m_bOutOfMemory = true;
+    }
+    return 1;
+}
+
+void DocXml::ScanAll() {
     const std::string_view doc = Bytes();
     const std::size_t length = doc.size();
-    Send(WM_PROGRESS_SETRANGE, 0, static_cast<std::intptr_t>(length));
-    Send(WM_PROGRESS_SETPOS, 0, 0);
-
     for (std::size_t c0 = 0; c0 < length;) {
         const std::size_t c1 = std::min(length, c0 + kChunk);
         if (!docxml::Running())
-            return 1;
+            return;
         const std::size_t first = m_markers.size();
         auto add = [&](const char* name, std::size_t pos) {
             if (pos >= c0 && pos < c1)
@@ -95,17 +105,16 @@ int DocXml::ScanMarkers() {
         for (std::size_t p = c0 + (101 - c0 % 100) % 100; p < c1; p += 100) {
             if (!docxml::Running()) {
                 DropFrom(m_markers, first, p);
-                return 1;
+                return;
             }
             Send(WM_PROGRESS_SETPOS, p, 0);
             if (!docxml::Running()) {
                 DropFrom(m_markers, first, p + 1);
-                return 1;
+                return;
             }
         }
         c0 = c1;
     }
-    return 1;
 }
 
 void DocXml::RemoveTableInnerMarkers() {

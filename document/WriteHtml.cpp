@@ -3,17 +3,27 @@
 // in-table items is a bordered table. Texts go out byte for byte as the document
 // holds them, unescaped, so the page carries the document's own encoding and
 // its entity references.
+//
+// The style leaves out what would hide the text: a size of 0 or less, and a
+// colour that is not readable on the text's background (ReadableColor.h).
+//
+// A bounded page (the preview's) stops before the first item that would take it
+// past its limits; every item is checked against the most bytes it can take with
+// the closing tags that the page may then need, so the page never goes past them.
 
 #include "document/DocXml.h"
+#include "document/ReadableColor.h"
 #include "document/TagScan.h"
 
-#include <charconv>
+#include <exception>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr std::string_view kNull = "NULL";
 constexpr std::string_view kParaEnd = "###";
+constexpr int kNoSize = 9999;
 
 bool Given(std::string_view value) {
     return value != kNull && value != kParaEnd;
@@ -29,6 +39,7 @@ public:
     PageOut& operator=(const PageOut&) = delete;
 
     PageOut& operator<<(std::string_view text) {
+        m_total += text.size();
         if (m_buffer.size() + text.size() > kFlushBytes) {
             flush();
             if (text.size() > kFlushBytes) {
@@ -39,16 +50,13 @@ public:
         m_buffer.append(text);
         return *this;
     }
-    PageOut& operator<<(int number) {
-        char digits[16];
-        const auto result = std::to_chars(digits, digits + sizeof digits, number);
-        return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
-    }
     void flush() {
         write(m_buffer);
         m_buffer.clear();
     }
     bool failed() const { return m_failed; }
+    // Bytes handed to the page so far.
+    std::size_t total() const { return m_total; }
 
 private:
     static constexpr std::size_t kFlushBytes = 64 * 1024;
@@ -58,59 +66,175 @@ private:
     }
     platform::File& m_file;
     std::string m_buffer;
+    std::size_t m_total = 0;
     bool m_failed = false;
 };
 
-void WriteTextItem(PageOut& out, const DocItem& item) {
-    out << "<p style=\"";
-    if (Given(item.m_strFont))
-        out << "font-family:" << item.m_strFont << ";";
-    if (Given(item.m_strColor))
-        out << "color:" << item.m_strColor << ";";
-    if (item.m_nSize != 9999)
-        out << "font-size:" << item.m_nSize << ";";
-    if (item.m_bBold)
-        out << "font-weight:Bold;";
-    if (item.m_bItalic)
-        out << "font-style:Italic;";
-    out << "\">";
-    const bool highlight = Given(item.m_strHighlight);
-    const bool center = item.m_strAlign == "center";
-    if (highlight)
-        out << "<span style=\"background-color:" << item.m_strHighlight << ";\">";
-    if (item.m_bUnderline)
-        out << "<u>";
-    if (center)
-        out << "<center>";
-    if (item.m_bNumbered)
-        out << "->\t";
-    out << item.m_strText;
-    if (center)
-        out << "</center>";
-    if (item.m_bUnderline)
-        out << "</u>";
-    if (highlight)
-        out << "</span>";
-}
+// The most bytes that the pieces around a text item's text and value can take,
+// with its close step and a "</p>" that may close it when the page is cut.
+constexpr std::size_t kTextItemFrame = 200;
+// The same for an item of a table: "<p></p>" and the closing tags of its cell,
+// row and table, with the opening ones of a new cell, row and table.
+constexpr std::size_t kTableItemFrame = 64;
+
+class PageWriter {
+public:
+    PageWriter(const DocXml& doc, PageOut& out, const DocXml::PageBound& bound)
+        : m_doc(doc), m_out(out), m_bound(bound), m_made(doc.m_formats.size()) {}
+
+    // Whether one more item, `text` with `frame` bytes around it, still fits the
+    // page; counts it when it does.
+    bool Fits(std::string_view text, std::size_t frame) {
+        const std::size_t total = m_out.total();
+        if (m_items >= m_bound.maxItems || total > m_bound.maxBytes ||
+            m_bound.maxBytes - total < frame || m_bound.maxBytes - total - frame < text.size())
+            return false;
+        ++m_items;
+        return true;
+    }
+
+    // Whether an item outside tables still fits the page, with its close step.
+    bool FitsItem(const DocItem& item) {
+        const std::string_view text = m_doc.Text(item);
+        if (text == kParaEnd)
+            return Fits({}, kTextItemFrame);
+        const RunProps& f = m_doc.Format(item);
+        return Fits(text, kTextItemFrame + f.m_strFont.size() + f.m_strColor.size() +
+                              f.m_strHighlight.size());
+    }
+
+    // The text item block: its format's opening pieces, the numbering arrow, the
+    // text, the closing pieces.
+    void WriteTextItem(const DocItem& item) {
+        const Pieces pieces = PiecesOf(item.m_nFormat);
+        m_out << pieces.opening;
+        if (item.m_bNumbered)
+            m_out << "->\t";
+        m_out << m_doc.Text(item) << pieces.closing;
+    }
+
+private:
+    struct Pieces {
+        std::string_view opening; // "<p style=...>" up to "<center>"
+        std::string_view closing; // "</center>" up to "</span>"
+    };
+    // Where the pieces of a format lie in m_pieces.
+    struct Made {
+        std::uint32_t at = kNotMade;
+        std::uint16_t opening = 0;
+        std::uint16_t closing = 0;
+    };
+    static constexpr std::uint32_t kNotMade = std::numeric_limits<std::uint32_t>::max();
+    // The pieces of every format are made once, up to this many bytes of them
+    // (a document of countless formats gets the pieces of the others made anew
+    // for each item).
+    static constexpr std::size_t kMaxPieceBytes = 4u << 20;
+
+    Pieces PiecesOf(std::uint32_t index) {
+        Made& made = m_made[index];
+        if (made.at == kNotMade) {
+            m_scratch.clear();
+            const std::size_t opening = AppendPieces(m_doc.m_formats[index], m_scratch);
+            if (m_pieces.size() + m_scratch.size() > kMaxPieceBytes)
+                return {std::string_view(m_scratch).substr(0, opening),
+                        std::string_view(m_scratch).substr(opening)};
+            made.at = static_cast<std::uint32_t>(m_pieces.size());
+            made.opening = static_cast<std::uint16_t>(opening);
+            made.closing = static_cast<std::uint16_t>(m_scratch.size() - opening);
+            m_pieces += m_scratch;
+        }
+        const std::string_view pieces = std::string_view(m_pieces).substr(made.at);
+        return {pieces.substr(0, made.opening), pieces.substr(made.opening, made.closing)};
+    }
+
+    // Appends the opening and the closing pieces of format f to out; returns the
+    // size of the opening ones.
+    static std::size_t AppendPieces(const RunProps& f, std::string& out) {
+        auto add = [&out](std::string_view piece) { out.append(piece); };
+        const bool highlight = Given(f.m_strHighlight);
+        add("<p style=\"");
+        if (Given(f.m_strFont)) {
+            add("font-family:");
+            add(f.m_strFont);
+            add(";");
+        }
+        if (Given(f.m_strColor) &&
+            docxml::IsReadableColor(f.m_strColor,
+                                    highlight ? std::optional(f.m_strHighlight) : std::nullopt)) {
+            add("color:");
+            add(f.m_strColor);
+            add(";");
+        }
+        if (f.m_nSize > 0 && f.m_nSize != kNoSize)
+            out += "font-size:" + std::to_string(f.m_nSize) + ";";
+        if (f.m_bBold)
+            add("font-weight:Bold;");
+        if (f.m_bItalic)
+            add("font-style:Italic;");
+        add("\">");
+        const bool center = f.m_strAlign == "center";
+        if (highlight) {
+            add("<span style=\"background-color:");
+            add(f.m_strHighlight);
+            add(";\">");
+        }
+        if (f.m_bUnderline)
+            add("<u>");
+        if (center)
+            add("<center>");
+        const std::size_t opening = out.size();
+        if (center)
+            add("</center>");
+        if (f.m_bUnderline)
+            add("</u>");
+        if (highlight)
+            add("</span>");
+        return opening;
+    }
+
+    const DocXml& m_doc;
+    PageOut& m_out;
+    const DocXml::PageBound& m_bound;
+    std::size_t m_items = 0; // items on the page so far
+    std::vector<Made> m_made;
+    std::string m_pieces;
+    std::string m_scratch;
+};
 
 // Writes the run of in-table items that begins at items[i], row by row and cell by
 // cell, each item once and without formatting; returns the index after the run.
-std::size_t WriteTable(PageOut& out, const std::vector<DocItem>& items, std::size_t i) {
+// Sets cut when the page's bound ended it before its last item.
+std::size_t WriteTable(const DocXml& doc, PageWriter& writer, PageOut& out,
+                       const std::vector<DocItem>& items, std::size_t i, bool& cut) {
     const std::size_t n = items.size();
+    // Whether items[i] goes on the page; asked again for the same item (before
+    // its table, row and cell), the first answer holds.
+    std::size_t checked = i;
+    bool fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
+    auto fits = [&] {
+        if (checked != i) {
+            checked = i;
+            fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
+        }
+        cut = !fitted;
+        return fitted;
+    };
+    if (!fits())
+        return i;
     out << "<table border="
         << "1>";
-    while (i < n && items[i].m_bInTable && docxml::Running() && !out.failed()) {
+    while (i < n && items[i].m_bInTable && docxml::Running() && !out.failed() && fits()) {
         out << "<tr>";
         const int row = items[i].m_nRow;
         while (i < n && items[i].m_bInTable && items[i].m_nRow == row && docxml::Running() &&
-               !out.failed()) {
+               !out.failed() && fits()) {
             out << "<td>";
             const int cell = items[i].m_nCell;
             do {
-                out << "<p>" << items[i].m_strText << "</p>";
+                out << "<p>" << doc.Text(items[i]) << "</p>";
                 ++i;
             } while (i < n && items[i].m_bInTable && items[i].m_nRow == row &&
-                     items[i].m_nCell == cell);
+                     items[i].m_nCell == cell && fits());
             out << "</td>";
         }
         out << "</tr>";
@@ -122,8 +246,25 @@ std::size_t WriteTable(PageOut& out, const std::vector<DocItem>& items, std::siz
 } // namespace
 
 int DocXml::WriteHtml(const std::filesystem::path& path) {
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    return WriteHtml(path, PageBound{kAll, kAll, {}});
+}
+
+int DocXml::WriteHtml(const std::filesystem::path& path, const PageBound& bound) {
     Send(WM_PROGRESS_SETRANGE, 0, 100);
     Send(WM_PROGRESS_SETPOS, 0, 0);
+    // A list that an earlier step could not finish makes no page.
+    if (m_bFailed)
+        return 0;
+    try {
+        return WritePage(path, bound);
+    } catch (const std::exception&) {
+        m_bFailed = m_bOutOfMemory = true;
+        return 0;
+    }
+}
+
+int DocXml::WritePage(const std::filesystem::path& path, const PageBound& bound) {
     platform::File file;
     if (!file.open(path, platform::File::Mode::CreateReadWrite)) {
         m_bFailed = true;
@@ -132,30 +273,50 @@ int DocXml::WriteHtml(const std::filesystem::path& path) {
     {
         PageOut out(file);
         out << "<Html><body>";
+        PageWriter writer(*this, out, bound);
         const std::vector<DocItem>& items = m_items;
         const std::size_t n = items.size();
         std::size_t i = 0;
+        bool cut = false;
+        bool paragraphOpen = false; // a text item's "<p ...>" not yet closed
         while (i < n && docxml::Running() && !out.failed()) {
             Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(std::uint64_t(i) * 100 / n), 0);
             const DocItem& item = items[i];
             if (item.m_bInTable) {
-                i = WriteTable(out, items, i);
+                i = WriteTable(*this, writer, out, items, i, cut);
+                if (cut)
+                    break;
                 continue;
             }
-            if (item.m_strText != kParaEnd)
-                WriteTextItem(out, item);
+            const std::string_view text = Text(item);
+            if (!writer.FitsItem(item)) {
+                cut = true;
+                break;
+            }
+            if (text != kParaEnd) {
+                writer.WriteTextItem(item);
+                paragraphOpen = true;
+            }
             // The close step: an empty paragraph between two paragraph ends gets a
             // blank line; a paragraph end closes its paragraph. The last item of the
             // list gets none.
             if (i + 1 < n) {
-                if (item.m_strText == kParaEnd && items[i + 1].m_strText == kParaEnd)
+                if (text == kParaEnd && Text(items[i + 1]) == kParaEnd) {
                     out << "<p>&nbsp;</p>";
-                else if (item.m_bParaEnd)
+                    paragraphOpen = false;
+                } else if (item.m_bParaEnd) {
                     out << "</p>";
+                    paragraphOpen = false;
+                }
             }
             ++i;
         }
         Send(WM_PROGRESS_SETPOS, 100, 0);
+        if (cut) {
+            if (paragraphOpen)
+                out << "</p>";
+            out << "<hr><p><i>" << bound.cutLine << "</i></p>";
+        }
         out << "</body> </html>";
         out.flush();
         if (out.failed())

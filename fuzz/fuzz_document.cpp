@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +29,10 @@ const char* const kSeeds[] = {
     "<w:p><w:r><w:t>n</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>c</w:t></w:r></w:p>"
     "</w:tc></w:tr></w:tbl><w:p w14:paraId=\"1\"><w:r><w:t>d</w:t></w:r></w:p></w:body>",
     "<w:p>                   </w:t></w:rPr><w:numPr></w:numPr></w:p><w:tbl></w:tbl><w:tbl>",
+    "<w:p w:rsidR=\"1\"><w:pPr><w:rPr><w:color w:val=\"FFFFFF\"/></w:rPr></w:pPr><w:r "
+    "w:rsidRPr=\"2\"><w:rPr><w:color w:val=\"ffffff\"/><w:highlight w:val=\"darkBlue\"/><w:sz "
+    "w:val=\"1\"/></w:rPr><w:t>a</w:t></w:r><w:r/><w:r><w:t>b</w:t></w:r><w:rPr><w:b/></w:rPr>"
+    "<w:t>c</w:t></w:p>",
 };
 
 } // namespace
@@ -65,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.RemoveTableInnerMarkers();
     doc.ExtractItems();
     doc.WriteHtml(g_folder / "output.html");
+    // A preview's bound, small enough to cut most inputs.
+    doc.WriteHtml(g_folder / "preview.html", {size / 2, size / 64, "cut"});
+    std::error_code error;
+    const auto previewBytes = std::filesystem::file_size(g_folder / "preview.html", error);
+    if (!error && previewBytes > size / 2 + 64)
+        std::abort();
     doc.Clear();
     return 0;
 }

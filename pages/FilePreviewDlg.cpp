@@ -8,6 +8,7 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -93,6 +94,15 @@ bool CQuorvelFilePreviewDlg::IsProcessRunning() const {
 
 void CQuorvelFilePreviewDlg::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
+}
+
+// Next, Back and Home hide the page: the browser lets the rendition go (its
+// memory with it) and shows "about:blank". Minimising hides it too, but
+// spontaneously, and keeps it.
+void CQuorvelFilePreviewDlg::hideEvent(QHideEvent* event) {
+    if (m_browser && !event->spontaneous())
+        m_browser->clear();
+    PageFrame::hideEvent(event);
 }
 
 // ---- Next and Stop -------------------------------------------------------------

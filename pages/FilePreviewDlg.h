@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 class CQuorvelSaveFilesDlg;
 class DocXml;
 class QContextMenuEvent;
+class QHideEvent;
 
 namespace platform {
 class ReportList;
@@ -54,6 +56,15 @@ inline constexpr char kLogStarts[] = "Recovery process starts...";
 inline constexpr char kLogRecoveringImages[] = "Recovering images from file...";
 inline constexpr char kLogNoData[] =
     "No data to recover,please select standard mode to recover the data.";
+
+// How much of the rendition the Standard preview shows: the browser's memory
+// grows with the page's text and still more with its elements, and these keep
+// it under 1 GB for any document. Save writes the whole page.
+inline constexpr std::size_t kPreviewPageBytes = 4u << 20;
+inline constexpr std::size_t kPreviewPageItems = 50000;
+// The line that ends a preview page that was cut.
+inline constexpr char kPreviewCutText[] =
+    "The preview shows only the beginning of the document. Save writes all of it.";
 
 class CQuorvelFilePreviewDlg : public PageFrame, public PageProgress {
     Q_OBJECT
@@ -95,6 +106,8 @@ protected:
     bool IsProcessRunning() const override;
     // A right-click shows no menu and goes no further.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Leaving the page empties the browser.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The workers (PreviewWorkers.cpp); they return 1 or 0, which nobody reads.

@@ -281,13 +281,15 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         page->SetStatusText(kWritingText);
         page->SetStatusText(kVerifyingText);
         const std::string rendition = inputFolder + "output.html";
-        doc.WriteHtml(rendition);
+        doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
         if (doc.Failed()) { // no whole rendition to show
+            const std::string why =
+                doc.OutOfMemory() ? std::string(kReasonNoMemory) : CannotWriteTo(inputFolder);
             doc.Clear();
             if (doc.m_file.isOpen())
                 doc.m_file.close();
             page->m_pDocXml.reset();
-            return page->EndStandardAborted(input, StepResult::Failed(CannotWriteTo(inputFolder)));
+            return page->EndStandardAborted(input, StepResult::Failed(why));
         }
 
         // The rendition's file goes with the work folder below: the page must

@@ -84,14 +84,18 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     doc.WriteHtml(outputFolder + "output.html");
-    // The engine says when the page could not be written whole.
+    // The engine says when the page could not be written whole, and whether
+    // memory was wanting.
     const bool written = !doc.Failed();
+    const bool noMemory = doc.OutOfMemory();
     doc.Clear();
     if (doc.m_file.isOpen())
         doc.m_file.close();
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
-    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
+    if (written)
+        return StepResult::Written();
+    return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));
 }
 
 StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {

@@ -62,6 +62,16 @@ SimpleBrowser::SimpleBrowser(QWidget* parent) : QWidget(parent) {
     m_profile->setUrlRequestInterceptor(m_interceptor);
 
     m_view = new QWebEngineView(this);
+    m_view->setPage(makePage());
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_view, &QWebEngineView::loadFinished, this, &SimpleBrowser::loadFinished);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+QWebEnginePage* SimpleBrowser::makePage() {
     auto* page = new SilentPage(m_profile, m_view);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -73,13 +83,7 @@ SimpleBrowser::SimpleBrowser(QWidget* parent) : QWidget(parent) {
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     page->setAudioMuted(true);
-    m_view->setPage(page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_view, &QWebEngineView::loadFinished, this, &SimpleBrowser::loadFinished);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    return page;
 }
 
 // The page must go before its profile.
@@ -109,6 +113,15 @@ void SimpleBrowser::navigate(const QString& localPath) {
 
 void SimpleBrowser::navigateUrl(const QUrl& target) {
     callOnUiThread([this, &target] { m_view->setUrl(target); });
+}
+
+// Navigating the old page to "about:blank" would leave its renderer's memory in
+// use; a page of its own lets the old one and its renderer go.
+void SimpleBrowser::clear() {
+    QWebEnginePage* old = m_view->page();
+    m_view->setPage(makePage());
+    delete old;
+    m_view->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 QUrl SimpleBrowser::url() const {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -29,6 +30,10 @@ public:
     void navigate(const QString& localPath);
     void navigateUrl(const QUrl& url);
 
+    // Drops the page shown and everything the browser holds for it, and shows
+    // "about:blank" in a fresh page. User-interface thread.
+    void clear();
+
     QUrl url() const;
     QWebEngineView* view() const { return m_view; }
     // Requests blocked since the browser was made (for tests).
@@ -38,6 +43,9 @@ signals:
     void loadFinished(bool ok);
 
 private:
+    // A silent page without scripts, in the browser's own profile.
+    QWebEnginePage* makePage();
+
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     class Interceptor;

@@ -1,11 +1,12 @@
 // Real documents: every text element of a top-level paragraph or of a simple
-// table reaches the page, in document order.
+// table reaches the page, in document order, and no style of the page hides it.
 
 #include "tests/document/EngineRun.h"
 
 #include <gtest/gtest.h>
 #include <unzip.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -100,6 +101,43 @@ std::vector<std::string> ExpectedTexts(const std::string& xml) {
     return texts;
 }
 
+// What in the page's text blocks would hide their text: a "font-size:" of 0 or
+// less, or a colour below 3:1 against its background (the highlight span that
+// follows the style, else the white page). Empty when there is none.
+std::string HiddenText(const std::string& page) {
+    const std::string open = "<p style=\"";
+    for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+        const std::size_t from = at + open.size();
+        const std::size_t end = page.find('"', from);
+        if (end == std::string::npos)
+            return "unclosed style";
+        const std::string style = page.substr(from, end - from);
+        auto value = [&](const std::string& name) -> std::optional<std::string> {
+            for (std::size_t p = style.find(name); p != std::string::npos;
+                 p = style.find(name, p + 1))
+                if (p == 0 || style[p - 1] == ';') {
+                    const std::size_t v = p + name.size();
+                    return style.substr(v, style.find(';', v) - v);
+                }
+            return std::nullopt;
+        };
+        if (const auto size = value("font-size:"); size && std::atoi(size->c_str()) <= 0)
+            return "font-size:" + *size;
+        if (const auto colour = value("color:")) {
+            long background = 0xffffff;
+            const std::string span = "\"><span style=\"background-color:";
+            if (page.compare(end, span.size(), span) == 0) {
+                const std::size_t h = end + span.size();
+                background = reference::backgroundColour(page.substr(h, page.find(';', h) - h));
+            }
+            const long text = colour->size() == 6 ? std::strtol(colour->c_str(), nullptr, 16) : -1;
+            if (text < 0 || background < 0 || reference::contrast(text, background) < 3.0)
+                return "color:" + *colour + " at " + std::to_string(at);
+        }
+    }
+    return {};
+}
+
 TEST(Corpus, TextsOfParagraphsAndSimpleTablesReachThePageInOrder) {
     const auto corpus = testutil::corpusDir();
     if (!corpus)
@@ -122,6 +160,7 @@ TEST(Corpus, TextsOfParagraphsAndSimpleTablesReachThePageInOrder) {
         d.doc.ExtractItems();
         d.doc.WriteHtml(d.dir.path() / "output.html");
         const std::string page = testutil::readFile(d.dir.path() / "output.html");
+        EXPECT_EQ(HiddenText(page), "");
         std::size_t at = 0;
         for (const std::string& text : ExpectedTexts(*xml)) {
             // The page writes no text "###" outside tables: that is the

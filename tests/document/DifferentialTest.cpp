@@ -25,7 +25,10 @@ const char* const kPieces[] = {
     "<w:jc w:val=\"center\"/>",
     "<w:jc w:val=\"left\"/>",
     "<w:r>",
+    "<w:r w:rsidRPr=\"00F1\">",
+    "<w:r/>",
     "</w:r>",
+    "<w:rStyle w:val=\"S\"/>",
     "<w:rPr>",
     "</w:rPr>",
     "<w:b/>",
@@ -39,6 +42,10 @@ const char* const kPieces[] = {
     " <w:lang w:val=\"en-US\"/>",
     "<w:lang w:val=\"de\"/>",
     "<w:highlight w:val=\"yellow\"/>",
+    "<w:highlight w:val=\"darkBlue\"/>",
+    "<w:color w:val=\"FFFFFF\"/>",
+    "<w:color w:val=\"B9BEC7\"/>",
+    "<w:sz w:val=\"1\"/>",
     "<w:t>",
     "<w:t xml:space=\"preserve\">",
     "</w:t>",
@@ -68,15 +75,43 @@ const char* const kPieces[] = {
     "xx",
     "                    "};
 
-std::string RandomDocument(std::mt19937& rng, int pieces) {
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+// Only the tags of runs, their blocks and texts: the runs' formatting rules meet
+// each other in every order and at every distance.
+const char* const kRunPieces[] = {"<w:p w:rsidR=\"1\">",
+                                  "</w:p>",
+                                  "<w:pPr>",
+                                  "</w:pPr>",
+                                  "<w:r>",
+                                  "<w:r w:rsidRPr=\"2\">",
+                                  "</w:r>",
+                                  "<w:r/>",
+                                  "<w:rPr>",
+                                  "</w:rPr>",
+                                  "<w:b/>",
+                                  "<w:sz w:val=\"30\"/>",
+                                  "<w:color w:val=\"FFFFFF\"/>",
+                                  "<w:color w:val=\"C00000\"/>",
+                                  "<w:highlight w:val=\"darkBlue\"/>",
+                                  "<w:t>",
+                                  "<w:t xml:space=\"preserve\">",
+                                  "</w:t>",
+                                  "x",
+                                  "y"};
+
+template <std::size_t N>
+std::string RandomPieces(std::mt19937& rng, int pieces, const char* const (&list)[N]) {
+    std::uniform_int_distribution<std::size_t> pick(0, N - 1);
     std::string doc;
     for (int i = 0; i < pieces; ++i) {
-        const std::string_view piece = kPieces[pick(rng)];
+        const std::string_view piece = list[pick(rng)];
         // A zero byte cannot travel in a C string.
         doc += piece == "NUL" ? std::string_view("\0", 1) : piece;
     }
     return doc;
+}
+
+std::string RandomDocument(std::mt19937& rng, int pieces) {
+    return RandomPieces(rng, pieces, kPieces);
 }
 
 // Word-like structure made at random: paragraphs with properties and runs, tables
@@ -113,7 +148,7 @@ private:
             return "<w:p w:rsidR=\"1\"/>";
         std::string p = Pick(starts);
         p += "<w:pPr>" + std::string(Pick(numbering)) + Pick(align) +
-             (Chance(3) ? "<w:rPr><w:b/></w:rPr>" : "") + "</w:pPr>";
+             (Chance(3) ? "<w:rPr><w:b/><w:color w:val=\"0000FF\"/></w:rPr>" : "") + "</w:pPr>";
         const unsigned runs = m_rng() % 4;
         for (unsigned r = 0; r < runs; ++r)
             p += Noise() + RunXml();
@@ -126,10 +161,14 @@ private:
                                             "<w:sz w:val=\"24\"/>",
                                             "<w:sz w:val=\"17\"/>",
                                             "<w:color w:val=\"FF0000\"/>",
+                                            "<w:color w:val=\"ffffff\"/>",
+                                            "<w:color w:val=\"BFBFBF\"/>",
                                             "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>",
                                             "<w:u w:val=\"single\"/>",
                                             " <w:lang w:val=\"en-GB\"/>",
                                             "<w:highlight w:val=\"yellow\"/>",
+                                            "<w:highlight w:val=\"black\"/>",
+                                            "<w:highlight w:val=\"darkYellow\"/>",
                                             "<w:color w:val=\"auto\" w:themeColor=\"text1\"/>"};
         static const char* const texts[] = {"<w:t>Hello</w:t>",
                                             "<w:t xml:space=\"preserve\"> a b </w:t>",
@@ -137,7 +176,7 @@ private:
                                             "<w:tab/>",
                                             "<w:t>&amp;\xC3\xA9</w:t>",
                                             "<w:t>x</w:t><w:t>y</w:t>"};
-        std::string r = "<w:r>";
+        std::string r = Chance(3) ? "<w:r w:rsidRPr=\"00C4\">" : "<w:r>";
         if (!Chance(3)) {
             r += "<w:rPr>";
             const unsigned n = m_rng() % 4;
@@ -205,6 +244,18 @@ TEST(Differential, RandomDocumentsMatchThePlainWalk) {
         // Cut short at a random byte.
         ExpectSame(doc.substr(0, rng() % (doc.size() + 1)), 0,
                    "cut round " + std::to_string(round));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, RunTagsInEveryOrderMatchThePlainWalk) {
+    RunningFlag running;
+    std::mt19937 rng(1212);
+    for (int round = 0; round < 600; ++round) {
+        const std::string doc =
+            std::string(30, ' ') + RandomPieces(rng, 10 + round % 90, kRunPieces);
+        ExpectSame(doc, 0, "run round " + std::to_string(round));
         if (HasFailure())
             return;
     }

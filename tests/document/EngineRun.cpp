@@ -23,41 +23,35 @@ reference::Run RunEngine(const std::string& xml, testutil::RecordingProgressTarg
     for (const DocMarker& m : doc.m_markers)
         run.trimmed.push_back({m.m_strName, m.m_nPos});
     for (const DocItem& item : doc.ExtractItems())
-        run.items.push_back(ToReference(item));
+        run.items.push_back(ToReference(doc, item));
     doc.WriteHtml(dir.path() / "output.html");
     run.page = testutil::readFile(dir.path() / "output.html");
     run.progress = target.messages;
     return run;
 }
 
-reference::Item ToReference(const DocItem& i) {
+reference::Item ToReference(const DocXml& doc, const DocItem& i) {
+    const RunProps& f = doc.Format(i);
     reference::Item r;
-    r.font = i.m_strFont;
-    r.color = i.m_strColor;
-    r.themeColor = i.m_strThemeColor;
-    r.themeShade = i.m_strThemeShade;
-    r.size = i.m_nSize;
-    r.highlight = i.m_strHighlight;
-    r.underline = i.m_strUnderline;
-    r.lang = i.m_strLang;
-    r.italic = i.m_bItalic;
-    r.bold = i.m_bBold;
-    r.underlined = i.m_bUnderline;
-    r.text = i.m_strText;
+    r.font = f.m_strFont;
+    r.color = f.m_strColor;
+    r.themeColor = f.m_strThemeColor;
+    r.themeShade = f.m_strThemeShade;
+    r.size = f.m_nSize;
+    r.highlight = f.m_strHighlight;
+    r.underline = f.m_strUnderline;
+    r.lang = f.m_strLang;
+    r.italic = f.m_bItalic;
+    r.bold = f.m_bBold;
+    r.underlined = f.m_bUnderline;
+    r.text = doc.Text(i);
     r.paraEnd = i.m_bParaEnd;
     r.inTable = i.m_bInTable;
     r.numbered = i.m_bNumbered;
-    r.align = i.m_strAlign;
+    r.align = f.m_strAlign;
     r.row = i.m_nRow;
     r.cell = i.m_nCell;
     return r;
-}
-
-std::vector<std::string> Texts(const std::vector<DocItem>& items) {
-    std::vector<std::string> out;
-    for (const DocItem& i : items)
-        out.emplace_back(i.m_strText);
-    return out;
 }
 
 std::vector<std::string> Names(const std::vector<DocMarker>& markers) {

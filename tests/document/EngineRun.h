@@ -36,8 +36,8 @@ struct OpenDoc {
 // to a file and read back).
 reference::Run RunEngine(const std::string& xml, testutil::RecordingProgressTarget& target);
 
-reference::Item ToReference(const DocItem& item);
-std::vector<std::string> Texts(const std::vector<DocItem>& items);
+// An item of doc with its text and formatting spelled out.
+reference::Item ToReference(const DocXml& doc, const DocItem& item);
 std::vector<std::string> Names(const std::vector<DocMarker>& markers);
 // The positions sent with WM_PROGRESS_SETPOS, in order.
 std::vector<std::uintptr_t> Positions(const std::vector<testutil::ProgressMessage>& messages);

@@ -1,5 +1,5 @@
-// Item extraction: formatting carried over, size and value rules, text elements,
-// numbering, tables, progress.
+// Item extraction: each run formatted by its own block, size and value rules,
+// text elements, numbering, tables, progress.
 
 #include "tests/document/EngineRun.h"
 
@@ -33,9 +33,11 @@ TEST(ExtractItems, ParagraphGivesTextItemThenParagraphEnd) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].text, "Hello");
     EXPECT_FALSE(items[0].paraEnd);
-    // Before the first run-properties block every text is empty and the size 0.
-    EXPECT_EQ(items[0].font, "");
-    EXPECT_EQ(items[0].color, "");
+    // A run without a block states nothing.
+    EXPECT_EQ(items[0].font, "Default");
+    EXPECT_EQ(items[0].lang, "Default");
+    EXPECT_EQ(items[0].color, "NULL");
+    EXPECT_EQ(items[0].highlight, "NULL");
     EXPECT_EQ(items[0].size, 0);
     EXPECT_EQ(items[0].align, "NULL");
     Item end;
@@ -46,20 +48,24 @@ TEST(ExtractItems, ParagraphGivesTextItemThenParagraphEnd) {
     EXPECT_EQ(items[1], end);
 }
 
-TEST(ExtractItems, RunPropertiesCarryOverRunsAndParagraphs) {
+// Formatting does not travel: each run has what its own block states and
+// nothing else, whatever came before it.
+TEST(ExtractItems, EachRunHasItsOwnBlockOnly) {
     RunningFlag running;
-    const auto items = TextItems(Para(WRun("one", "<w:b/><w:sz w:val=\"24\"/>") + WRun("two")) +
-                                 Para(WRun("three")) + Para(WRun("four", "<w:i/>")));
+    const auto items = TextItems(
+        Para(WRun("one", "<w:b/><w:sz w:val=\"24\"/><w:color w:val=\"B9BEC7\"/>") + WRun("two")) +
+        Para(WRun("three")) + Para(WRun("four", "<w:i/>")));
     ASSERT_EQ(items.size(), 4u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(items[i].bold) << i;
-        EXPECT_EQ(items[i].size, 12) << i;
+    EXPECT_TRUE(items[0].bold);
+    EXPECT_EQ(items[0].size, 12);
+    EXPECT_EQ(items[0].color, "B9BEC7");
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_FALSE(items[i].bold) << i;
+        EXPECT_EQ(items[i].size, 0) << i;
+        EXPECT_EQ(items[i].color, "NULL") << i;
     }
-    // A block holding only <w:i/>: italic, not bold, size kept, the rest absent.
+    // A block holding only <w:i/>: italic, nothing else.
     EXPECT_TRUE(items[3].italic);
-    EXPECT_FALSE(items[3].bold);
-    EXPECT_EQ(items[3].size, 12);
-    EXPECT_EQ(items[3].color, "NULL");
     EXPECT_EQ(items[3].font, "Default");
     EXPECT_EQ(items[3].lang, "Default");
     EXPECT_EQ(items[3].highlight, "NULL");
@@ -67,14 +73,85 @@ TEST(ExtractItems, RunPropertiesCarryOverRunsAndParagraphs) {
     EXPECT_FALSE(items[3].underlined);
 }
 
-TEST(ExtractItems, BlockInParagraphPropertiesCounts) {
+// The paragraph mark's block (in the paragraph properties) formats no run; the
+// alignment still comes from the paragraph properties.
+TEST(ExtractItems, ParagraphMarkBlockFormatsNothing) {
     RunningFlag running;
-    const auto items = TextItems(
-        Para("<w:pPr><w:jc w:val=\"center\"/><w:rPr><w:color w:val=\"00FF00\"/></w:rPr></w:pPr>" +
-             WRun("a")));
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].color, "00FF00");
+    const auto items =
+        TextItems(Para("<w:pPr><w:jc w:val=\"center\"/><w:rPr><w:color w:val=\"00FF00\"/><w:sz "
+                       "w:val=\"10\"/></w:rPr></w:pPr>" +
+                       WRun("a") + WRun("b", "<w:b/>")));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].color, "NULL");
+    EXPECT_EQ(items[0].size, 0);
     EXPECT_EQ(items[0].align, "center");
+    EXPECT_EQ(items[1].color, "NULL");
+    EXPECT_TRUE(items[1].bold);
+    EXPECT_EQ(items[1].align, "center");
+}
+
+struct RunCase {
+    const char* name;
+    std::string paragraph;
+    std::vector<std::pair<std::string, bool>> textAndBold;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Runs : public testing::TestWithParam<RunCase> {};
+
+// Which text elements a block formats: those of the run it lies in.
+TEST_P(Runs, BlockFormatsItsOwnRun) {
+    RunningFlag running;
+    std::vector<std::pair<std::string, bool>> got;
+    for (const Item& i : TextItems(Para(GetParam().paragraph)))
+        got.emplace_back(i.text, i.bold);
+    EXPECT_EQ(got, GetParam().textAndBold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Runs,
+    testing::Values(
+        RunCase{"EveryTextOfTheRun",
+                "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>",
+                {{"a", true}, {"b", true}}},
+        RunCase{"RunStartTagWithAttributes",
+                "<w:r w:rsidRPr=\"00F1\"><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r "
+                "w:rsidRPr=\"00F1\"><w:t>b</w:t></w:r>",
+                {{"a", true}, {"b", false}}},
+        RunCase{"RunInsideAHyperlink",
+                "<w:hyperlink r:id=\"rId4\"><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r>"
+                "</w:hyperlink><w:r><w:t>b</w:t></w:r>",
+                {{"a", true}, {"b", false}}},
+        RunCase{"TextAfterTheRunEnds",
+                "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:t>b</w:t><w:proofErr/>",
+                {{"a", true}, {"b", false}}},
+        RunCase{"EmptyRunBetween",
+                "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:r/><w:t>b</w:t></w:r>",
+                {{"a", true}, {"b", false}}},
+        RunCase{
+            "BlockBeforeAnyRun", "<w:rPr><w:b/></w:rPr><w:r><w:t>a</w:t></w:r>", {{"a", false}}},
+        RunCase{"RunPropertyElementsAreNoRuns",
+                "<w:r><w:rPr><w:rStyle w:val=\"S\"/><w:b/></w:rPr><w:t>a</w:t></w:r>",
+                {{"a", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each distinct formatting is kept once, however many runs share it.
+TEST(ExtractItems, RunsThatShareAFormattingShareItsEntry) {
+    RunningFlag running;
+    std::string body;
+    for (int i = 0; i < 300; ++i)
+        body += Para(WRun("a", "<w:b/>") + WRun("b") + WRun("c", "<w:b/>"));
+    doctest::OpenDoc d(Document(body));
+    d.doc.ScanMarkers();
+    d.doc.RemoveTableInnerMarkers();
+    ASSERT_EQ(d.doc.ExtractItems().size(), 1200u);
+    // The paragraph end's, bold and nothing stated.
+    EXPECT_EQ(d.doc.m_formats.size(), 3u);
+    EXPECT_EQ(d.doc.m_items[0].m_nFormat, d.doc.m_items[2].m_nFormat);
+    EXPECT_NE(d.doc.m_items[0].m_nFormat, d.doc.m_items[1].m_nFormat);
 }
 
 TEST(ExtractItems, EveryFieldOfABlock) {
@@ -176,12 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EndTagWithoutStartTag", "<w:r><w:t>d</w:t>e</w:t></w:r>", {"d"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExtractItems, EndOfBlockWithoutStartChangesNothing) {
+TEST(ExtractItems, EndOfBlockWithoutStartIsNoBlock) {
     RunningFlag running;
     const auto items =
         TextItems(Para(WRun("a", "<w:b/>")) + Para("<w:r><w:i/></w:rPr><w:t>b</w:t></w:r>"));
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_TRUE(items[1].bold);
+    EXPECT_FALSE(items[1].bold);
     EXPECT_FALSE(items[1].italic);
 }
 
@@ -329,9 +406,10 @@ TEST(ExtractItems, OpeningAgainStartsAfresh) {
         doc.ExtractItems();
     }
     ASSERT_EQ(doc.m_items.size(), 2u);
-    EXPECT_EQ(doc.m_items[0].m_strText, "b");
-    EXPECT_EQ(doc.m_items[0].m_strFont, "");
-    EXPECT_FALSE(doc.m_items[0].m_bBold);
+    EXPECT_EQ(doc.Text(doc.m_items[0]), "b");
+    EXPECT_EQ(doc.Format(doc.m_items[0]).m_strFont, "Default");
+    EXPECT_FALSE(doc.Format(doc.m_items[0]).m_bBold);
+    EXPECT_EQ(doc.m_formats.size(), 2u); // the first document's are gone
 }
 
 } // namespace

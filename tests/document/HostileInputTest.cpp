@@ -17,7 +17,7 @@ std::size_t PageSize(const std::string& xml, std::vector<reference::Item>* items
     d.doc.ExtractItems();
     if (items) // copied out: the items' texts are views of the engine's bytes
         for (const DocItem& item : d.doc.m_items)
-            items->push_back(doctest::ToReference(item));
+            items->push_back(doctest::ToReference(d.doc, item));
     d.doc.WriteHtml(d.dir.path() / "output.html");
     return std::filesystem::file_size(d.dir.path() / "output.html");
 }

@@ -2,7 +2,10 @@
 
 #include "app/App.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace reference {
@@ -72,6 +75,41 @@ int halve(const std::string& v) {
     if (n < INT_MIN)
         n = INT_MIN;
     return (int)(n / 2);
+}
+
+// A run that states nothing: what an empty run-properties block gives.
+void stateNothing(Item& props) {
+    props.font = props.lang = "Default";
+    props.color = props.themeColor = props.themeShade = props.highlight = props.underline = "NULL";
+    props.size = 0;
+    props.italic = props.bold = props.underlined = false;
+}
+
+int hexDigit(char c) {
+    const std::string digits = "0123456789abcdef";
+    const auto at = digits.find(char(std::tolower((unsigned char)c)));
+    return at == std::string::npos ? -1 : int(at);
+}
+
+// Three or six hex digits as a colour; -1 otherwise.
+long hexColour(const std::string& v) {
+    if (v.size() != 3 && v.size() != 6)
+        return -1;
+    long rgb = 0;
+    for (char c : v) {
+        if (hexDigit(c) < 0)
+            return -1;
+        rgb = v.size() == 6 ? rgb * 16 + hexDigit(c) : rgb * 256 + hexDigit(c) * 17;
+    }
+    return rgb;
+}
+
+double luminance(long rgb) {
+    auto lin = [](long v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb >> 16 & 255) + 0.7152 * lin(rgb >> 8 & 255) + 0.0722 * lin(rgb & 255);
 }
 
 struct Engine {
@@ -179,8 +217,7 @@ struct Engine {
             return at < 0 ? std::string(absent) : valueOf(b, at);
         };
         props.font = val("w:rFonts w:ascii=", "Default");
-        if (find("<w:sz w:val=") >= 0)
-            props.size = halve(valueOf(b, find("<w:sz w:val=")));
+        props.size = find("<w:sz w:val=") >= 0 ? halve(valueOf(b, find("<w:sz w:val="))) : 0;
         props.color = val("<w:color w:val=", "NULL");
         props.themeColor = val("w:themeColor=", "NULL");
         props.themeShade = val("w:themeShade=", "NULL");
@@ -196,6 +233,9 @@ struct Engine {
         const std::string para = readText(doc, start, end - start);
         const long long jc = (long long)para.find("<w:jc w:val=");
         props.align = jc < 0 ? "NULL" : valueOf(para, jc);
+        // Every run starts with nothing stated; only a block inside a run formats it.
+        stateNothing(props);
+        bool inRun = false;
         long long s = 0, e = 0, ts = 0, te = 0;
         for (long long a = start; a <= end; ++a) {
             if (!running())
@@ -206,9 +246,19 @@ struct Engine {
                 e = a;
             if (e - s >= 1) {
                 // No "<w:rPr>" seen (s still 0): no block.
-                if (s != 0)
+                if (s != 0 && inRun)
                     block(readText(doc, s + 7, e - s));
                 s = e = 0;
+            }
+            // Run tags, in the window at a+5.
+            const std::string r = window(doc, a + 5, 6);
+            if (r == "</w:r>" || r == "<w:r/>") {
+                stateNothing(props);
+                inRun = false;
+            } else if (r.size() >= 5 && r.compare(0, 4, "<w:r") == 0 &&
+                       (r[4] == '>' || isSpace(r[4]))) {
+                stateNothing(props);
+                inRun = true;
             }
             const std::string w = window(doc, a, 5);
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
@@ -327,16 +377,17 @@ struct Engine {
                 out += "<p style=\"";
                 if (it.font != "NULL" && it.font != "###")
                     out += "font-family:" + it.font + ";";
-                if (it.color != "NULL" && it.color != "###")
+                const bool hl = it.highlight != "NULL" && it.highlight != "###";
+                if (it.color != "NULL" && it.color != "###" &&
+                    readableColour(it.color, hl ? &it.highlight : nullptr))
                     out += "color:" + it.color + ";";
-                if (it.size != 9999)
+                if (it.size > 0 && it.size != 9999)
                     out += "font-size:" + std::to_string(it.size) + ";";
                 if (it.bold)
                     out += "font-weight:Bold;";
                 if (it.italic)
                     out += "font-style:Italic;";
                 out += "\">";
-                const bool hl = it.highlight != "NULL" && it.highlight != "###";
                 if (hl)
                     out += "<span style=\"background-color:" + it.highlight + ";\">";
                 if (it.underlined)
@@ -368,6 +419,37 @@ struct Engine {
 };
 
 } // namespace
+
+long backgroundColour(const std::string& highlight) {
+    const long hex = hexColour(highlight);
+    if (hex >= 0)
+        return hex;
+    static const std::vector<std::pair<std::string, long>> names = {
+        {"black", 0x000000},    {"blue", 0x0000ff},      {"cyan", 0x00ffff},
+        {"green", 0x008000},    {"magenta", 0xff00ff},   {"red", 0xff0000},
+        {"yellow", 0xffff00},   {"white", 0xffffff},     {"darkblue", 0x00008b},
+        {"darkcyan", 0x008b8b}, {"darkgreen", 0x006400}, {"darkmagenta", 0x8b008b},
+        {"darkred", 0x8b0000},  {"darkgray", 0xa9a9a9},  {"lightgray", 0xd3d3d3},
+        {"", 0xffffff},         {"none", 0xffffff},      {"darkyellow", 0xffffff}};
+    std::string lower = highlight;
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    for (const auto& [name, rgb] : names)
+        if (lower == name)
+            return rgb;
+    return -1;
+}
+
+double contrast(long a, long b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool readableColour(const std::string& colour, const std::string* highlight) {
+    const long text = colour.size() == 6 ? hexColour(colour) : -1;
+    const long background = highlight ? backgroundColour(*highlight) : 0xffffff;
+    return text >= 0 && background >= 0 && contrast(text, background) >= 3.0;
+}
 
 Run RunAll(const std::string& doc, testutil::RecordingProgressTarget& target) {
     Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0};

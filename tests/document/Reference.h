@@ -50,6 +50,13 @@ inline std::ostream& operator<<(std::ostream& os, const Item& i) {
               << i.cell << "}";
 }
 
+// The page's colour rule: the colour 0xRRGGBB that the browser shows for a
+// highlight value (-1 when not known), the WCAG 2 contrast ratio of two colours,
+// and whether a text colour is written on the given highlight (null: the white page).
+long backgroundColour(const std::string& highlight);
+double contrast(long a, long b);
+bool readableColour(const std::string& colour, const std::string* highlight);
+
 // Runs the four stages on doc. The running flag of the application is read as the
 // engine reads it; target (may be null) receives the progress messages too.
 Run RunAll(const std::string& doc, testutil::RecordingProgressTarget& target);

@@ -25,6 +25,17 @@ std::string documentXml(const std::vector<std::string>& paragraphs) {
     return xml;
 }
 
+std::string manyParagraphsXml(int count) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body>";
+    for (int i = 1; i <= count; ++i)
+        xml +=
+            "<w:p w:rsidR=\"00A1\"><w:r><w:t>Paragraph " + std::to_string(i) + "</w:t></w:r></w:p>";
+    return xml + "<w:sectPr/></w:body></w:document>";
+}
+
 std::string writeInput(const std::filesystem::path& folder, const InputFile& input) {
     std::vector<ziptest::Entry> entries = {
         {"[Content_Types].xml",
@@ -41,6 +52,17 @@ std::string writeInput(const std::filesystem::path& folder, const InputFile& inp
         entries.push_back({"word/media/picture.JPEG", "jpeg"});
     }
     const std::filesystem::path path = folder / input.name;
+    testutil::writeFile(path, ziptest::buildPackage(entries).bytes);
+    return path.string();
+}
+
+std::string writeDocumentInput(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& xml,
+                               const std::vector<std::pair<std::string, std::string>>& more) {
+    std::vector<ziptest::Entry> entries = {{"word/document.xml", xml}};
+    for (const auto& [entryName, bytes] : more)
+        entries.push_back({entryName, bytes});
+    const std::filesystem::path path = folder / name;
     testutil::writeFile(path, ziptest::buildPackage(entries).bytes);
     return path.string();
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace savetest {
@@ -12,6 +13,10 @@ namespace savetest {
 // A WordprocessingML main document holding each text of `paragraphs` as a
 // paragraph of its own, then a two-by-two table.
 std::string documentXml(const std::vector<std::string>& paragraphs);
+
+// A main document of `count` paragraphs "Paragraph 1", "Paragraph 2", ...: with
+// tens of thousands its page is larger than a preview shows.
+std::string manyParagraphsXml(int count);
 
 struct InputFile {
     std::string name;   // the package's file name
@@ -21,5 +26,11 @@ struct InputFile {
 
 // Writes the package into `folder` and returns its full path.
 std::string writeInput(const std::filesystem::path& folder, const InputFile& input);
+
+// Writes a package named `name` into `folder` whose main document is `xml`, with
+// the further entries {name, bytes} of `more`; returns its full path.
+std::string writeDocumentInput(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& xml,
+                               const std::vector<std::pair<std::string, std::string>>& more = {});
 
 } // namespace savetest

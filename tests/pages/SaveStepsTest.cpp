@@ -195,6 +195,16 @@ TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
+// The saved page is whole, however much of it a preview would show.
+TEST_F(SaveStepsTest, ALargeDocumentIsSavedWhole) {
+    const std::string in = savetest::writeDocumentInput(dir.path() / "in", "Large.dotx",
+                                                        savetest::manyParagraphsXml(60000));
+    EXPECT_TRUE(steps.SaveStandard(in, output()).written());
+    const std::string page = readFile(output() + "output.html");
+    EXPECT_NE(page.find(">Paragraph 1</p>"), std::string::npos);
+    EXPECT_TRUE(page.ends_with(">Paragraph 60000</body> </html>"));
+}
+
 // Stop once the document has been salvaged (the skeleton's extraction has
 // begun): the engine's loops end at once, the step still writes its partial
 // result, and that counts as written.

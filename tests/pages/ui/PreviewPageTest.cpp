@@ -898,6 +898,84 @@ TEST_F(PreviewPageTest, ProgressMessagesMoveTheBarAsAProgressBarTakesThem) {
     EXPECT_EQ(bar->value(), 0);
 }
 
+// A document larger than the preview shows: the page shows its beginning up to
+// the bound, then the line that says so; Save is left to write all of it. Once
+// the page is left the browser has let the rendition go and shows about:blank.
+TEST_F(PreviewPageTest, ALargeDocumentShowsItsBeginningAndIsDroppedOnLeaving) {
+    // Two items a paragraph: the first paragraphs up to the bound of items.
+    const int paragraphs = int(kPreviewPageItems);
+    GetApp().m_strInputFile = savetest::writeDocumentInput(
+        inputs, "Large.dotx", savetest::manyParagraphsXml(paragraphs + 10000));
+    run(RECOVERY_MODE_STANDARD);
+    EXPECT_EQ(statusText(), kCompleted);
+    const QString text = browserText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Paragraph 1\n"))) << text.left(40).toStdString();
+    const QString last = QStringLiteral("Paragraph %1\n").arg(paragraphs / 2);
+    EXPECT_TRUE(text.contains(last));
+    EXPECT_FALSE(text.contains(QStringLiteral("Paragraph %1\n").arg(paragraphs / 2 + 1)));
+    // Nothing but the closing line after the last paragraph shown.
+    EXPECT_EQ(text.mid(text.lastIndexOf(last) + last.size()).trimmed(),
+              QString::fromLatin1(kPreviewCutText));
+    // The end of the page, with its closing line.
+    page->m_browser->view()->setFocus();
+    QTest::keyClick(page->m_browser->view()->focusProxy(), Qt::Key_End);
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-large-end")));
+    EXPECT_FALSE(workFolderExists());
+
+    click("IDC_BTN_NEXT");
+    ASSERT_NE(page->m_pSaveDlg, nullptr);
+    EXPECT_TRUE(qttest::waitUntil(
+        [&] { return browserUrl() == QUrl(QStringLiteral("about:blank")); }, 10000))
+        << browserUrl().toString().toStdString();
+    EXPECT_TRUE(browserText().isEmpty());
+}
+
+// A rendition that cannot be written whole (its name is taken by a folder of
+// the package) is no success: the run ends aborted and says why.
+TEST_F(PreviewPageTest, ARenditionThatCannotBeWrittenEndsAborted) {
+    GetApp().m_strInputFile =
+        savetest::writeDocumentInput(inputs, "Taken.dotx", savetest::documentXml({"lost"}),
+                                     {{"output.html/readme.txt", "in the way"}});
+    run(RECOVERY_MODE_STANDARD);
+    EXPECT_EQ(statusText(), kAborted);
+    EXPECT_EQ(statuses.back(), kAborted);
+    expectFinished();
+    EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
+    EXPECT_EQ(abortedPageText(),
+              QStringLiteral("Nothing could be recovered from Taken.dotx.\n\n"
+                             "Reason: could not write to \"") +
+                  QString::fromStdString((workFolder() / "Taken.dotx").string()) +
+                  QStringLiteral("\"."));
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+class CorpusPreviewTest : public PreviewPageTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+// Real documents previewed in Standard mode show their text (grabbed to look at).
+TEST_P(CorpusPreviewTest, ShowsTheText) {
+    const auto corpus = testutil::corpusDir();
+    if (!corpus || !fs::is_regular_file(*corpus / GetParam()))
+        GTEST_SKIP() << "no corpus";
+    GetApp().m_strInputFile = (*corpus / GetParam()).string();
+    run(RECOVERY_MODE_STANDARD);
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_FALSE(browserText().trimmed().isEmpty());
+    EXPECT_TRUE(shot(QStringLiteral("preview-corpus-") +
+                     QString::fromLatin1(GetParam()).section(QLatin1Char('.'), 0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, CorpusPreviewTest,
+                         ::testing::Values("officeimo__ExampleTemplate.dotx",
+                                           "docx4j__Docx4j_Russian.docx"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase_if(name,
+                                           [](char c) { return !std::isalnum((unsigned char)c); });
+                             return name;
+                         });
+
 TEST_F(PreviewPageTest, ACorpusDocumentIsPreviewedInBothModes) {
     const auto corpus = testutil::corpusDir();
     if (!corpus || !fs::is_regular_file(*corpus / "officeimo__ExampleTemplate.dotx"))
