@@ -396,6 +396,19 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->SetStatusText(kPreparingText);
     doc.RemoveTableInnerMarkers();
     page->SetStatusText(kExtractingText);
+    // A scan that ran out of memory found only some of the paragraphs: no
+    // package is made of them.
+    if (doc.Failed()) {
+        if (doc.m_file.isOpen())
+            doc.m_file.close();
+        page->m_pDocXml.reset();
+        page->SetStatusText(kAbortedText);
+        page->AppendLog(AbortedMessage(StepResult::Failed(kReasonNoMemory)));
+        page->ShowFinished();
+        app.DeleteTempFolder();
+        page->EndRun(app.m_bProcessRunning);
+        return 1;
+    }
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();

@@ -115,6 +115,15 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
     doc.RemoveTableInnerMarkers();
+    // A scan that ran out of memory found only some of the paragraphs: no
+    // package is made of them.
+    if (doc.Failed()) {
+        if (doc.m_file.isOpen())
+            doc.m_file.close();
+        GetApp().DeleteTempFolder();
+        m_pDocXml.reset();
+        return StepResult::Failed(kReasonNoMemory);
+    }
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     SetStatusText(kExtractingText);
     if (doc.m_file.isOpen())

@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
 
     GetApp().m_bProcessRunning = 1;
     CommandLineSteps steps;
-    const StepResult result = mode == "standard" ? steps.SaveStandard(argv[2], output)
-                                                 : steps.SaveAdvanced(argv[2], output);
+    // The steps name the work folder's subfolder after the last "/" of the path.
+    const std::string input = std::filesystem::absolute(argv[2], error).string();
+    const StepResult result =
+        mode == "standard" ? steps.SaveStandard(input, output) : steps.SaveAdvanced(input, output);
     GetApp().m_bProcessRunning = 0;
     if (result.failed())
         std::cerr << "not recovered: " << result.reason << '\n';

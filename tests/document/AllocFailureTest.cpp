@@ -83,4 +83,42 @@ TEST(AllocFailure, EveryFailedAllocationEndsTheStepAsFailed) {
     EXPECT_GT(failures, allocations / 2);
 }
 
+// The Advanced Mode stages before the rebuild: the marker list the rebuild
+// copies from is either whole or reported as failed.
+TEST(AllocFailure, AFailedScanIsReportedBeforeTheRebuild) {
+    RunningFlag running;
+    std::string body;
+    for (int i = 0; i < 60; ++i)
+        body += Para(WRun("text " + std::to_string(i))) + (i % 10 == 9 ? Table({{"a", "b"}}) : "");
+    testutil::TempDir dir;
+    const auto path = dir.path() / "document.xml";
+    testutil::writeFile(path, Document(body));
+
+    auto scan = [&](long failAt, std::vector<DocMarker>& markers, long* allocations = nullptr) {
+        DocXml doc;
+        EXPECT_TRUE(doc.Open(path));
+        allocfail::Start(failAt);
+        EXPECT_NO_THROW({
+            doc.ScanMarkers();
+            doc.RemoveTableInnerMarkers();
+        });
+        const long counted = allocfail::Stop();
+        if (allocations)
+            *allocations = counted;
+        markers = doc.m_markers;
+        return doc.Failed();
+    };
+    std::vector<DocMarker> whole;
+    long allocations = 0;
+    ASSERT_FALSE(scan(-1, whole, &allocations));
+    ASSERT_GT(allocations, 0);
+    for (long k = 0; k < allocations; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        std::vector<DocMarker> markers;
+        if (!scan(k, markers)) {
+            EXPECT_TRUE(markers == whole) << "markers not whole, not reported as failed";
+        }
+    }
+}
+
 } // namespace
