@@ -36,6 +36,23 @@ inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
     return true;
 }
 
+// Runs `act` on the user-interface thread from a zero-interval timer: right
+// after the posted calls already waiting, and delivered as a timer, not as a
+// posted call, the way a user's click arrives. A modal wait that `act` starts
+// (a question box the test keeps open) then runs outside the delivery of
+// posted calls, in which the worker's own calls to this thread were seen to
+// stall now and then.
+inline void runFromTimer(QObject* context, std::function<void()> act) {
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, act = std::move(act)] {
+        timer->deleteLater();
+        act();
+    });
+    timer->start();
+}
+
 // Runs the event loop until the worker of `page` has ended, or the page has
 // gone, or timeoutMs passed; true unless the time ran out.
 template <class Page> bool waitForWorkerEnd(const QPointer<Page>& page, int timeoutMs) {

@@ -719,7 +719,7 @@ TEST_F(PreviewPageTest, TheEndOfTheRunClosesAnOpenStopQuestion) {
     boxes.answer(platform::IDYES); // never heard: the run ended first
     run(RECOVERY_MODE_STANDARD, [&] {
         whenStatus(QString::fromLatin1(kAnalyzingText),
-                   [&] { QTimer::singleShot(0, page, [this] { click("IDC_BTN_STOP"); }); });
+                   [&] { qttest::runFromTimer(page, [this] { click("IDC_BTN_STOP"); }); });
     });
     EXPECT_EQ(boxes.texts(), std::vector<QString>{question});
     EXPECT_EQ(boxes.dismissed(), std::vector<QString>{question});

@@ -466,7 +466,7 @@ TEST_F(SavePageTest, TheEndOfTheRunClosesAnOpenStopQuestion) {
     };
     whenStatus(QString::fromLatin1(kScanningText), [&] {
         // Pressed once this status call has returned, while the worker runs on.
-        QTimer::singleShot(0, page, [this] { click("IDC_BTN_STOP"); });
+        qttest::runFromTimer(page, [this] { click("IDC_BTN_STOP"); });
     });
     boxes.answer(platform::IDYES); // what the user would have said: never heard
     saveTo(destination());
