@@ -1,5 +1,6 @@
 #include "document/PackageRels.h"
 
+#include "document/HexDigit.h"
 #include "document/XmlTags.h"
 
 #include <algorithm>
@@ -77,21 +78,12 @@ std::string EditPart(std::string_view part, const PartElements& elements,
 }
 
 std::string PercentDecoded(std::string_view name) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 &&
-            hex(name[i + 2]) >= 0) {
-            const int value = hex(name[i + 1]) * 16 + hex(name[i + 2]);
+        if (name[i] == '%' && i + 2 < name.size() && HexDigit(name[i + 1]) >= 0 &&
+            HexDigit(name[i + 2]) >= 0) {
+            const int value = HexDigit(name[i + 1]) * 16 + HexDigit(name[i + 2]);
             if (value != 0) {
                 out += static_cast<char>(value);
                 i += 2;

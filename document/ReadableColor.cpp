@@ -1,5 +1,7 @@
 #include "document/ReadableColor.h"
 
+#include "document/HexDigit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,16 +10,6 @@ namespace docxml {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
