@@ -20,6 +20,7 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
     m_walk.clear();
     m_descriptors.clear();
     m_bDescriptorsIndexed = false;
+    m_lastFound.reset();
     m_pathParts.clear();
 
     if (!m_archive.open(archivePath, platform::File::Mode::Read))

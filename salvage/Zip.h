@@ -71,8 +71,8 @@ private:
     };
     Bounds FindBounds(std::uint64_t offset, const std::vector<std::uint64_t>& jumped,
                       const std::deque<Pending>& ahead, std::uint64_t length);
-    bool LooksLikeHeader(std::uint64_t offset);
-    bool IsCentralHeader(std::uint64_t offset);
+    enum class Found { Nothing, LocalHeader, CentralHeader };
+    Found WhatIsAt(std::uint64_t offset);
     bool ReadDescriptor(std::uint64_t nextOffset, bool zip64, std::uint32_t& crc,
                         std::uint64_t& compressedSize, std::uint64_t& uncompressedSize);
     bool MakeOutputPath(const std::filesystem::path& outputFolder, const std::string& name,
@@ -109,6 +109,8 @@ private:
     // position), sorted; made when a stored streamed entry first needs them.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_descriptors;
     bool m_bDescriptorsIndexed = false;
+    // The last answer of WhatIsAt: (offset, what starts there).
+    std::optional<std::pair<std::uint64_t, Found>> m_lastFound;
     std::vector<std::string> m_pathParts;
     bool m_bCentralDirFound = false;
 };

@@ -67,7 +67,8 @@ void Zip::ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_
         ahead.pop_front();
         m_walk.push_back(current.offset);
         const std::uint64_t offset = current.offset;
-        if (IsCentralHeader(offset)) {
+        const Found found = WhatIsAt(offset);
+        if (found == Found::CentralHeader) {
             if (!inside(offset))
                 return finish();
             // The archive after the data that holds it has not been searched.
@@ -75,7 +76,7 @@ void Zip::ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_
             walkNext(FindSignatures(provenEnd, to, buffer));
             continue;
         }
-        if (inside(offset) || !LooksLikeHeader(offset))
+        if (inside(offset) || found != Found::LocalHeader)
             continue;
 
         const std::optional<std::uint64_t> next =
@@ -116,11 +117,12 @@ Zip::Bounds Zip::FindBounds(std::uint64_t offset, const std::vector<std::uint64_
     auto consider = [&](std::uint64_t at) {
         if (at <= offset)
             return false;
-        if (IsCentralHeader(at)) {
+        const Found found = WhatIsAt(at);
+        if (found == Found::CentralHeader) {
             bounds.nextCentral = std::min(bounds.nextCentral, at);
             return false;
         }
-        if (!LooksLikeHeader(at))
+        if (found != Found::LocalHeader)
             return false;
         bounds.nextHeader = at;
         return true;
@@ -134,18 +136,24 @@ Zip::Bounds Zip::FindBounds(std::uint64_t offset, const std::vector<std::uint64_
     return bounds;
 }
 
-// True when a local header that the extraction would take starts at `offset`:
-// its 30 bytes are there, with the signature and a name length of 1 ... 1023.
-bool Zip::LooksLikeHeader(std::uint64_t offset) {
+// What starts at `offset`: a central-directory signature, a local header that
+// the extraction would take (its 30 bytes there, the signature and a name
+// length of 1 ... 1023), or neither. The answer for the last offset asked is
+// kept: the walk asks again for the offset that the bounds of the entry before
+// it looked at.
+Zip::Found Zip::WhatIsAt(std::uint64_t offset) {
+    if (m_lastFound && m_lastFound->first == offset)
+        return m_lastFound->second;
     unsigned char header[kLocalHeaderSize];
-    if (!m_archive.seek(offset) || m_archive.read(header, sizeof header) != sizeof header)
-        return false;
-    const std::uint16_t nameLength = readU16(header + 26);
-    return readU32(header) == kLocalHeaderSignature && nameLength >= 1 && nameLength <= 1023;
-}
-
-bool Zip::IsCentralHeader(std::uint64_t offset) {
-    unsigned char signature[4];
-    return m_archive.seek(offset) && m_archive.read(signature, 4) == 4 &&
-           readU32(signature) == kCentralHeaderSignature;
+    const std::size_t got = m_archive.seek(offset) ? m_archive.read(header, sizeof header) : 0;
+    Found found = Found::Nothing;
+    if (got >= 4 && readU32(header) == kCentralHeaderSignature) {
+        found = Found::CentralHeader;
+    } else if (got == sizeof header && readU32(header) == kLocalHeaderSignature) {
+        const std::uint16_t nameLength = readU16(header + 26);
+        if (nameLength >= 1 && nameLength <= 1023)
+            found = Found::LocalHeader;
+    }
+    m_lastFound = {offset, found};
+    return found;
 }
