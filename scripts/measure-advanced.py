@@ -162,25 +162,6 @@ def body_text(fodt):
     return "".join(pieces)
 
 
-class Crashed(Exception):
-    """qdr-recover ended neither with its result nor with its failure."""
-
-
-def recover(program, mode, package_path, output, work_root, timeout=300):
-    """Runs one save step; True when it reported its result written, False when
-    it reported failure. Raises Crashed when it ended any other way (a signal,
-    a sanitizer's report, the time limit)."""
-    env = dict(os.environ, XDG_RUNTIME_DIR=work_root, TMPDIR=work_root)
-    try:
-        done = subprocess.run([program, mode, package_path, output], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise Crashed("%s %s: no end within %d s" % (mode, package_path, timeout))
-    if done.returncode not in (0, 1):
-        raise Crashed("%s %s: exit status %d\n%s" % (
-            mode, package_path, done.returncode, done.stderr.decode("utf-8", "replace")[-4000:]))
-    return done.returncode == 0
 
 
 class Result:
@@ -236,8 +217,8 @@ def check_one(program, office, sound_texts, kind, path):
             return None
         advanced_out = os.path.join(scratch, "advanced")
         standard_out = os.path.join(scratch, "standard")
-        result.saved = recover(program, "advanced", copy, advanced_out, work_root)
-        recover(program, "standard", copy, standard_out, work_root)
+        result.saved = standard.recover(program, "advanced", copy, advanced_out, work_root)
+        standard.recover(program, "standard", copy, standard_out, work_root)
         try:
             with open(os.path.join(standard_out, "output.html"), "rb") as f:
                 page = textshare.words(textshare.page_text(f.read()))
@@ -327,7 +308,7 @@ def main():
                 sound_texts = SoundTexts(office, root)
                 results = list(pool.map(
                     lambda job: check_one(args.recover, office, sound_texts, *job), jobs))
-        except Crashed as crash:
+        except standard.Crashed as crash:
             print("qdr-recover crashed: %s" % crash)
             return 1
 

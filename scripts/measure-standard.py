@@ -12,7 +12,7 @@ kind of damage (scripts/damage.py), the damaged copy is recovered with
 (scripts/textshare.py). Prints, per kind, the number of files, the share of
 all their text that the pages hold, and the share that is still there: what a
 plain raw inflate of the damaged copy's document data gives back up to its
-first error. Needs the release build.
+first error. Needs the release build; exit status 1 when qdr-recover crashes.
 """
 
 import argparse
@@ -31,15 +31,24 @@ SALVAGE_KINDS = ["sound", "cut-35", "cut-60", "cut-90", "cut-in-document",
                  "no-central-directory", "streamed", "streamed-cut", "embedded-package"]
 
 
+class Crashed(Exception):
+    """qdr-recover ended neither with its result nor with its failure."""
+
+
 def recover(program, mode, package_path, output, work_root, timeout=300):
-    """Runs one save step; True when it reported its result written."""
+    """Runs one save step; True when it reported its result written, False when
+    it reported failure. Raises Crashed when it ended any other way (a signal,
+    a sanitizer's report, the time limit)."""
     env = dict(os.environ, XDG_RUNTIME_DIR=work_root, TMPDIR=work_root)
     try:
         done = subprocess.run([program, mode, package_path, output], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               timeout=timeout)
     except subprocess.TimeoutExpired:
-        return False
+        raise Crashed("%s %s: no end within %d s" % (mode, package_path, timeout))
+    if done.returncode not in (0, 1):
+        raise Crashed("%s %s: exit status %d\n%s" % (
+            mode, package_path, done.returncode, done.stderr.decode("utf-8", "replace")[-4000:]))
     return done.returncode == 0
 
 
@@ -118,7 +127,11 @@ def main():
     files = corpus_files(args.corpus, args.files)
     jobs = [(k, f) for k in kinds for f in files]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(lambda job: measure_one(args.recover, *job), jobs))
+        try:
+            results = list(pool.map(lambda job: measure_one(args.recover, *job), jobs))
+        except Crashed as crash:
+            print("qdr-recover crashed: %s" % crash)
+            return 1
 
     print("%-24s %6s %8s %8s" % ("kind", "files", "page", "there"))
     for kind in kinds:
