@@ -8,5 +8,5 @@ endif()
 if(TARGET pages)
   qdr_add_bench(preview_browser_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewBrowserBench.cpp
-    LIBS pages document)
+    LIBS pages document package)
 endif()

@@ -102,7 +102,7 @@ public:
     // The formatting of an item (m_formats[item.m_nFormat]).
     const RunProps& Format(const DocItem& item) const { return m_formats[item.m_nFormat]; }
 
-    // ---- Package rebuild and zipping (RebuildPackage.cpp, ZipFolder.cpp) ----
+    // ---- Package rebuild and zipping (package/RebuildPackage.cpp, package/ZipFolder.cpp) ----
     // Moves the sound salvaged package parts over the skeleton's, makes the
     // relationships and content types agree with the parts that are there, writes
     // skeletonFolder/word/document.xml anew from the skeleton's head and the

@@ -8,7 +8,7 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
-#include "document/XmlCheck.h"
+#include "package/XmlCheck.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,1 +1,1 @@
-qdr_add_fuzzer(fuzz_rebuild SOURCES fuzz_rebuild.cpp LIBS document)
+qdr_add_fuzzer(fuzz_rebuild SOURCES fuzz_rebuild.cpp LIBS package)

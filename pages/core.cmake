@@ -7,5 +7,5 @@ if(TARGET salvage)
     StepResult.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(pages_core PUBLIC salvage document app_core platform_core)
+  target_link_libraries(pages_core PUBLIC salvage document package app_core platform_core)
 endif()

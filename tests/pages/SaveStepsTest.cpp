@@ -10,8 +10,8 @@
 #include "tests/common/RecordingProgressTarget.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/package/PackageFiles.h"
 #include "tests/pages/SaveInputs.h"
-#include "tests/rebuild/PackageFiles.h"
 #include "tests/salvage/ZipBuilder.h"
 
 #include <gtest/gtest.h>

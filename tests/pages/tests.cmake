@@ -2,6 +2,6 @@
 if(TARGET pages_core)
   qdr_add_test(pages_core_tests
     SOURCES pages/UnpackPackagesTest.cpp pages/SaveStepsTest.cpp pages/SaveInputs.cpp
-            salvage/ZipBuilder.cpp rebuild/PackageFiles.cpp
+            salvage/ZipBuilder.cpp package/PackageFiles.cpp
     LIBS pages_core resources_core ZLIB::ZLIB PkgConfig::MINIZIP)
 endif()

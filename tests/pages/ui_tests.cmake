@@ -26,7 +26,7 @@ if(TARGET platform_qt AND TARGET pages)
   if(TARGET pages_core)
     qdr_add_test(save_page_tests
       SOURCES ${_qdr_qt_test_support} pages/ui/FramePage.h pages/ui/SavePageTest.cpp
-              pages/SaveInputs.cpp salvage/ZipBuilder.cpp rebuild/PackageFiles.cpp
+              pages/SaveInputs.cpp salvage/ZipBuilder.cpp package/PackageFiles.cpp
       LIBS pages app_ui resources_core Qt6::Test ZLIB::ZLIB PkgConfig::MINIZIP
       TIMEOUT 180)
     list(APPEND _qdr_ui_tests save_page_tests)

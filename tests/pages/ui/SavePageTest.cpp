@@ -15,12 +15,12 @@
 #include "tests/common/ReadOnlyFolder.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/package/PackageFiles.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/pages/ui/FramePage.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedFileDialogs.h"
 #include "tests/qt/ScriptedMessageBoxes.h"
-#include "tests/rebuild/PackageFiles.h"
 
 #include <gtest/gtest.h>
 

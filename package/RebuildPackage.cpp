@@ -23,12 +23,12 @@
 
 #include "document/DocXml.h"
 
-#include "document/PackageLinks.h"
-#include "document/PackageParts.h"
-#include "document/RebuildCopies.h"
-#include "document/RebuildRefs.h"
-#include "document/RebuildScan.h"
 #include "document/TagScan.h"
+#include "package/PackageLinks.h"
+#include "package/PackageParts.h"
+#include "package/RebuildCopies.h"
+#include "package/RebuildRefs.h"
+#include "package/RebuildScan.h"
 #include "platform/Folders.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
-#include "document/XmlCheck.h"
+#include "package/XmlCheck.h"
 
-#include "document/PartFile.h"
+#include "package/PartFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

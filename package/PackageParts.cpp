@@ -1,8 +1,8 @@
-#include "document/PackageParts.h"
+#include "package/PackageParts.h"
 
-#include "document/PackageRels.h"
-#include "document/PartFile.h"
-#include "document/XmlCheck.h"
+#include "package/PackageRels.h"
+#include "package/PartFile.h"
+#include "package/XmlCheck.h"
 #include "platform/Folders.h"
 
 #include <cstdio>

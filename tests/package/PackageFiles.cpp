@@ -1,4 +1,4 @@
-#include "tests/rebuild/PackageFiles.h"
+#include "tests/package/PackageFiles.h"
 
 #include "resources/Resources.h"
 #include "tests/common/TempDir.h"

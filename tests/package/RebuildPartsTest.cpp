@@ -5,7 +5,7 @@
 #include "app/App.h"
 #include "document/DocXml.h"
 #include "tests/common/TempDir.h"
-#include "tests/rebuild/PackageFiles.h"
+#include "tests/package/PackageFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "document/PackageLinks.h"
+#include "package/PackageLinks.h"
 
-#include "document/PackageRels.h"
-#include "document/PartFile.h"
-#include "document/RebuildRefs.h"
-#include "document/XmlCheck.h"
-#include "document/XmlTags.h"
+#include "package/PackageRels.h"
+#include "package/PartFile.h"
+#include "package/RebuildRefs.h"
+#include "package/XmlCheck.h"
+#include "package/XmlTags.h"
 #include "platform/Folders.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "app/App.h"
 #include "document/DocXml.h"
 #include "tests/common/TempDir.h"
+#include "tests/package/PackageFiles.h"
 #include "tests/platform/ZipInspect.h"
-#include "tests/rebuild/PackageFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "document/RebuildRefs.h"
+#include "package/RebuildRefs.h"
 
 #include "document/TagScan.h"
-#include "document/XmlTags.h"
+#include "package/XmlTags.h"
 
 #include <algorithm>
 #include <optional>

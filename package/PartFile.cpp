@@ -1,4 +1,4 @@
-#include "document/PartFile.h"
+#include "package/PartFile.h"
 
 #include "platform/File.h"
 

@@ -1,10 +1,10 @@
 #include "app/App.h"
 #include "document/DocXml.h"
-#include "document/PackageParts.h"
-#include "document/RebuildScan.h"
+#include "package/PackageParts.h"
+#include "package/RebuildScan.h"
 #include "tests/common/TempDir.h"
+#include "tests/package/PackageFiles.h"
 #include "tests/platform/ZipInspect.h"
-#include "tests/rebuild/PackageFiles.h"
 
 #include <gtest/gtest.h>
 

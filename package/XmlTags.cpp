@@ -1,4 +1,4 @@
-#include "document/XmlTags.h"
+#include "package/XmlTags.h"
 
 #include "document/TagScan.h"
 

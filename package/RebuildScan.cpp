@@ -3,11 +3,11 @@
 // another start tag are taken over, so the head stays well-formed whatever bytes
 // the salvaged document holds.
 
-#include "document/RebuildScan.h"
+#include "package/RebuildScan.h"
 
 #include "document/TagScan.h"
-#include "document/XmlCheck.h"
-#include "document/XmlTags.h"
+#include "package/XmlCheck.h"
+#include "package/XmlTags.h"
 
 #include <cstring>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "document/BodyChecker.h"
+#include "package/BodyChecker.h"
 
 #include "document/TagScan.h"
-#include "document/XmlCheck.h"
-#include "document/XmlTags.h"
+#include "package/XmlCheck.h"
+#include "package/XmlTags.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The byte-level pieces of the rebuild: the well-formedness check, the resolution
 // of relationship targets and the removal of references to undefined relationships.
 
-#include "document/XmlCheck.h"
-#include "document/PackageRels.h"
-#include "document/RebuildRefs.h"
+#include "package/XmlCheck.h"
+#include "package/PackageRels.h"
+#include "package/RebuildRefs.h"
 
 #include <gtest/gtest.h>
 

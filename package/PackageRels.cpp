@@ -1,7 +1,7 @@
-#include "document/PackageRels.h"
+#include "package/PackageRels.h"
 
 #include "document/HexDigit.h"
-#include "document/XmlTags.h"
+#include "package/XmlTags.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "document/RebuildCopies.h"
+#include "package/RebuildCopies.h"
 
-#include "document/RebuildScan.h"
 #include "document/TagScan.h"
+#include "package/RebuildScan.h"
 
 #include <algorithm>
 #include <cstring>

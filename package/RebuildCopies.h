@@ -3,8 +3,8 @@
 // top-level paragraphs and tables of the salvaged document, chosen from the marker
 // list, as far as they may stand in the rebuilt document (BodyChecker.h).
 
-#include "document/BodyChecker.h"
 #include "document/DocMarker.h"
+#include "package/BodyChecker.h"
 
 #include <cstddef>
 #include <limits>

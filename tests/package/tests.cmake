@@ -1,4 +1,4 @@
-qdr_add_test(rebuild_tests
+qdr_add_test(package_tests
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/RebuildPackageTest.cpp"
@@ -6,7 +6,7 @@ qdr_add_test(rebuild_tests
     "${CMAKE_CURRENT_LIST_DIR}/XmlCheckTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ZipFolderTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/CorpusRebuildTest.cpp"
-  LIBS document resources_core platform_core PkgConfig::MINIZIP)
+  LIBS package resources_core platform_core PkgConfig::MINIZIP)
 
 # The outside check of the Advanced packages: a sample of damaged copies of every
 # kind (three corpus packages, or packages made by the script when there is no
