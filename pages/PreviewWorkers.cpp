@@ -434,6 +434,7 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->SetStatusText(kWritingText);
     page->SetStatusText(kVerifyingText);
     const std::string package = rebuiltFolder + "/RepFile.Dotx";
+    platform::removeLink(package); // a link in its place is not written through
     const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     page->m_pDocXml.reset();
 

@@ -30,6 +30,20 @@ std::string lastComponentItself(const std::filesystem::path& path) {
     return text;
 }
 
+// Unlinks what stands at `path` itself when its type passes `test`. True when
+// nothing that passes is there afterwards.
+bool unlinkWhen(const std::filesystem::path& path, bool (*test)(mode_t)) noexcept {
+    try {
+        const std::string itself = lastComponentItself(path);
+        struct stat st {};
+        if (::lstat(itself.c_str(), &st) != 0 || !test(st.st_mode))
+            return true;
+        return ::unlink(itself.c_str()) == 0 || errno == ENOENT;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool isRealFolder(const std::filesystem::path& path) noexcept {
@@ -42,15 +56,11 @@ bool isRealFolder(const std::filesystem::path& path) noexcept {
 }
 
 bool removeLink(const std::filesystem::path& path) noexcept {
-    try {
-        const std::string itself = lastComponentItself(path);
-        struct stat st {};
-        if (::lstat(itself.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        return ::unlink(itself.c_str()) == 0 || errno == ENOENT;
-    } catch (...) {
-        return false;
-    }
+    return unlinkWhen(path, [](mode_t mode) { return S_ISLNK(mode); });
+}
+
+bool removeFile(const std::filesystem::path& path) noexcept {
+    return unlinkWhen(path, [](mode_t mode) { return !S_ISDIR(mode); });
 }
 
 bool makeOwnFolder(const std::filesystem::path& path) noexcept {

@@ -22,6 +22,10 @@ bool isRealFolder(const std::filesystem::path& path) noexcept;
 // there stays. True when no link is there afterwards.
 bool removeLink(const std::filesystem::path& path) noexcept;
 
+// Removes the file or symbolic link at `path` (a link as itself, never what it
+// points to); a folder stays. True when no file or link is there afterwards.
+bool removeFile(const std::filesystem::path& path) noexcept;
+
 // Makes sure `path` is a real folder of the program's own: a symbolic link in
 // its place is removed (never its target) and a fresh folder made there. True
 // when a real folder is there afterwards; false when the link could not be

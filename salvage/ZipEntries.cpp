@@ -122,12 +122,15 @@ std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_
         }
     }
 
-    // A link in the file's place is removed, never followed; the file is then
-    // made afresh. No entry is written past what its reader can use.
+    // A file or link of that name (an entry of the same name before it) goes
+    // first, a link as itself, and the file is made afresh: never written
+    // through a link, and cheaper than truncating an old file, which some
+    // file systems write out at once. No entry is written past what its
+    // reader can use.
     platform::File out;
     NoteNoSpace note{out, m_bNoSpace};
-    if (!platform::removeLink(outputPath) ||
-        !out.open(outputPath, platform::File::Mode::CreateReadWrite))
+    platform::removeFile(outputPath);
+    if (!out.open(outputPath, platform::File::Mode::CreateReadWrite))
         return 0;
     const bool document =
         m_pathParts.size() == 2 && m_pathParts[0] == "word" && m_pathParts[1] == "document.xml";
