@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -499,6 +500,33 @@ INSTANTIATE_TEST_SUITE_P(
                                          LinkCase{"Rec_Dotx", false}),
                        ::testing::Bool()),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A link in the work folder's place that cannot be removed (its folder is
+// immutable, which needs root): the step fails with the reason, the link and
+// its target stay as they were.
+TEST_F(SaveStepsTest, ALinkThatCannotBeRemovedFailsTheStep) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root keeps the runtime folder private and unchangeable at once";
+    const fs::path target = dir.path() / "target";
+    fs::create_directory(target);
+    GetApp().DeleteTempFolder();
+    const fs::path link = fs::path(workFolder()).parent_path();
+    fs::create_directory_symlink(target, link);
+    const std::string in = input({"Linked.dotx", "own text", ""});
+    StepResult result;
+    {
+        const testutil::ReadOnlyFolder frozen(runtimeDir());
+        if (!frozen.active())
+            GTEST_SKIP() << "this file system cannot make a folder unchangeable";
+        result = steps.SaveStandard(in, output());
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNoWorkFolder);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_TRUE(fs::is_empty(output()));
+    fs::remove(link);
+}
 
 class SaveStepsFullTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
 
