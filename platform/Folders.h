@@ -29,7 +29,8 @@ bool removeFile(const std::filesystem::path& path) noexcept;
 // Makes sure `path` is a real folder of the program's own: a symbolic link in
 // its place is removed (never its target) and a fresh folder made there. True
 // when a real folder is there afterwards; false when the link could not be
-// removed or the folder not made (a file of that name stays).
+// removed or the folder not made (a file of that name stays), errno then
+// saying why.
 bool makeOwnFolder(const std::filesystem::path& path) noexcept;
 
 struct FolderEntry {

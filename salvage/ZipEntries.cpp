@@ -10,6 +10,7 @@
 #include "salvage/ZipFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 using namespace salvage;
@@ -200,8 +201,12 @@ bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::s
     outputPath = outputFolder;
     for (std::size_t i = 0; i + 1 < m_pathParts.size(); ++i) {
         outputPath /= m_pathParts[i];
-        if (!platform::makeOwnFolder(outputPath))
+        if (!platform::makeOwnFolder(outputPath)) {
+            // A file system without room (or inodes) for a folder ends the walk too.
+            if (errno == ENOSPC || errno == EDQUOT)
+                m_bNoSpace = true;
             return false;
+        }
     }
     outputPath /= m_pathParts.back();
     return true;

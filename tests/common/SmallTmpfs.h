@@ -12,10 +12,14 @@ namespace testutil {
 
 class SmallTmpfs {
 public:
-    // Mounts a tmpfs of `kilobytes` at `folder` (made when missing), mode 0700.
-    SmallTmpfs(const std::filesystem::path& folder, unsigned kilobytes) : m_folder(folder) {
+    // Mounts a tmpfs of `kilobytes` at `folder` (made when missing), mode
+    // 0700, with room for `inodes` files and folders (0: the default).
+    SmallTmpfs(const std::filesystem::path& folder, unsigned kilobytes, unsigned inodes = 0)
+        : m_folder(folder) {
         std::filesystem::create_directories(folder);
-        const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0700";
+        std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0700";
+        if (inodes > 0)
+            options += ",nr_inodes=" + std::to_string(inodes);
         m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallTmpfs() {

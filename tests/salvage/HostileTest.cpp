@@ -86,20 +86,36 @@ TEST(EntryLimits, FollowTheEngineAndTheFormat) {
     EXPECT_EQ(Zip::kMostEntryBytes, (std::uint64_t{1} << 32) - 1);
 }
 
-// A file system of 256 KB (a tmpfs, which needs root): the entry that does not
-// fit ends where the room ends, the walk writes nothing after it, and the call
-// says so.
-TEST_F(HostileTest, AFullFileSystemEndsTheEntryAndTheWalk) {
+// A file system of 256 KB, or one with room for only a few folders (a tmpfs,
+// which needs root): the entry that does not fit ends where the room ends,
+// the walk writes nothing after it, and the call says so.
+struct FullCase {
+    unsigned inodes;        // 0: room for files and folders, but 256 KB of data
+    std::string firstEntry; // the name of the entry that does not fit
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) {
+    *os << c.firstEntry << " with " << c.inodes << " inodes";
+}
+
+class FullFileSystemTest : public SalvageTest, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(FullFileSystemTest, EndsTheEntryAndTheWalk) {
     const fs::path small = m_dir.path() / "small";
-    const testutil::SmallTmpfs tmpfs(small, 256);
+    const testutil::SmallTmpfs tmpfs(small, 256, GetParam().inodes);
     if (!tmpfs.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
-    const std::string archive = claimsFourGigabytes("word/document.xml", 1u << 20) +
+    const std::string archive = claimsFourGigabytes(GetParam().firstEntry, 1u << 20) +
                                 buildPackage({{"after.xml", "later entry"}}).bytes;
     testutil::writeFile(archivePath(), archive);
     ASSERT_TRUE(zip.Extract(archivePath(), small.string() + "/"));
     EXPECT_TRUE(zip.noSpace());
-    std::error_code ec;
-    EXPECT_LT(fs::file_size(small / "word/document.xml", ec), 1u << 20);
+    const fs::path first = small / GetParam().firstEntry;
+    EXPECT_LT(fs::exists(first) ? fs::file_size(first) : 0, 1u << 20);
     EXPECT_FALSE(fs::exists(small / "after.xml"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullFileSystemTest,
+                         ::testing::Values(FullCase{0, "word/document.xml"},
+                                           FullCase{3, "a/b/c/d/document.xml"}),
+                         [](const auto& info) { return info.param.inodes ? "Inodes" : "Bytes"; });
