@@ -254,6 +254,11 @@ void BM_ManyStreamedHeaders(benchmark::State& state) {
     hostile<ziptest::manyStreamedHeaders>(state, "streamed");
 }
 
+// One deflated entry of random bytes, whose decoder keeps failing.
+void BM_UndecodableEntry(benchmark::State& state) {
+    hostile<ziptest::undecodableEntry>(state, "undecodable");
+}
+
 // Two small sizes and the largest under 5 MB: time that grows faster than
 // the size shows between them.
 void growing(benchmark::internal::Benchmark* b, int largest) {
@@ -267,6 +272,7 @@ BENCHMARK(BM_ManyDescriptorsLastProves)->Apply([](auto* b) { growing(b, 131072);
 BENCHMARK(BM_DescriptorsFarFromEntries)->Apply([](auto* b) { growing(b, 100000); });
 BENCHMARK(BM_OverlappingStored)->Apply([](auto* b) { growing(b, 160000); });
 BENCHMARK(BM_ManyStreamedHeaders)->Apply([](auto* b) { growing(b, 60000); });
+BENCHMARK(BM_UndecodableEntry)->Apply([](auto* b) { growing(b, 5000000); });
 
 BENCHMARK(BM_SalvageExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineInflate)->Unit(benchmark::kMillisecond)->UseRealTime();

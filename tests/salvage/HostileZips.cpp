@@ -3,6 +3,7 @@
 #include "tests/salvage/ZipBuilder.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace ziptest {
@@ -78,6 +79,19 @@ std::string manyStreamedHeaders(std::size_t count) {
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i)
         bytes += localHeader(header) + data;
+    return bytes;
+}
+
+std::string undecodableEntry(std::size_t size) {
+    LocalHeader header;
+    header.name = "word/document.xml";
+    header.crc = kFalseCrc;
+    header.compressedSize = static_cast<std::uint32_t>(size);
+    header.uncompressedSize = 0xFFFFFFFFu;
+    std::string bytes = localHeader(header);
+    std::mt19937 rng(7);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>(rng()));
     return bytes;
 }
 

@@ -29,4 +29,8 @@ std::string overlappingStored(std::size_t count);
 // each holding a few bytes of a deflate stream that never ends.
 std::string manyStreamedHeaders(std::size_t count);
 
+// One deflated entry whose `size` bytes of data are random: its decoder fails
+// again and again and starts anew one byte further on.
+std::string undecodableEntry(std::size_t size);
+
 } // namespace ziptest
