@@ -29,7 +29,10 @@ public:
     // was found, when entries could not be written and after a stop (the
     // running flag of the application object cleared). Sends
     // WM_PROGRESS_SETRANGE (0, 1000), the scan positions, 0, one position per
-    // recorded offset, and 1000 to m_hProgressWnd. Never throws.
+    // recorded offset, and 1000 to m_hProgressWnd. No entry's file grows past
+    // kMostEntryBytes, "word/document.xml" past m_documentLimit; a file system
+    // that has no room left ends the entry and the walk (noSpace()). Entries
+    // are never written through a symbolic link. Never throws.
     bool Extract(const std::filesystem::path& archivePath,
                  const std::filesystem::path& outputFolder);
 
