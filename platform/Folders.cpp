@@ -32,11 +32,11 @@ std::string lastComponentItself(const std::filesystem::path& path) {
 
 // Unlinks what stands at `path` itself when its type passes `test`. True when
 // nothing that passes is there afterwards.
-bool unlinkWhen(const std::filesystem::path& path, bool (*test)(mode_t)) noexcept {
+bool unlinkWhen(const std::filesystem::path& path, bool (*test)(const struct stat&)) noexcept {
     try {
         const std::string itself = lastComponentItself(path);
         struct stat st {};
-        if (::lstat(itself.c_str(), &st) != 0 || !test(st.st_mode))
+        if (::lstat(itself.c_str(), &st) != 0 || !test(st))
             return true;
         return ::unlink(itself.c_str()) == 0 || errno == ENOENT;
     } catch (...) {
@@ -56,11 +56,13 @@ bool isRealFolder(const std::filesystem::path& path) noexcept {
 }
 
 bool removeLink(const std::filesystem::path& path) noexcept {
-    return unlinkWhen(path, [](mode_t mode) { return S_ISLNK(mode); });
+    return unlinkWhen(path, [](const struct stat& st) { return S_ISLNK(st.st_mode); });
 }
 
-bool removeFile(const std::filesystem::path& path) noexcept {
-    return unlinkWhen(path, [](mode_t mode) { return !S_ISDIR(mode); });
+bool makeWayForFile(const std::filesystem::path& path) noexcept {
+    return unlinkWhen(path, [](const struct stat& st) {
+        return S_ISLNK(st.st_mode) || (!S_ISDIR(st.st_mode) && st.st_size > 0);
+    });
 }
 
 bool makeOwnFolder(const std::filesystem::path& path) noexcept {

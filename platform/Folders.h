@@ -22,9 +22,12 @@ bool isRealFolder(const std::filesystem::path& path) noexcept;
 // there stays. True when no link is there afterwards.
 bool removeLink(const std::filesystem::path& path) noexcept;
 
-// Removes the file or symbolic link at `path` (a link as itself, never what it
-// points to); a folder stays. True when no file or link is there afterwards.
-bool removeFile(const std::filesystem::path& path) noexcept;
+// Makes way for a file to be created at `path`: a symbolic link there is
+// removed (never what it points to), and so is a file that holds data, which
+// costs less to replace than to truncate (some file systems write a truncated
+// file out at once). An empty file and a folder stay. True when no link and
+// no file with data is there afterwards.
+bool makeWayForFile(const std::filesystem::path& path) noexcept;
 
 // Makes sure `path` is a real folder of the program's own: a symbolic link in
 // its place is removed (never its target) and a fresh folder made there. True

@@ -123,14 +123,12 @@ std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_
         }
     }
 
-    // A file or link of that name (an entry of the same name before it) goes
-    // first, a link as itself, and the file is made afresh: never written
-    // through a link, and cheaper than truncating an old file, which some
-    // file systems write out at once. No entry is written past what its
-    // reader can use.
+    // A link of that name goes first (as itself: never written through), and
+    // so does the file of an earlier entry of the same name, which is cheaper
+    // than truncating it. No entry is written past what its reader can use.
     platform::File out;
     NoteNoSpace note{out, m_bNoSpace};
-    platform::removeFile(outputPath);
+    platform::makeWayForFile(outputPath);
     if (!out.open(outputPath, platform::File::Mode::CreateReadWrite))
         return 0;
     const bool document =

@@ -101,3 +101,19 @@ TEST(Folders, OwnFolderReplacesALinkButNotItsTarget) {
     EXPECT_FALSE(platform::makeOwnFolder(dir.path() / "file"));
     EXPECT_EQ(testutil::readFile(dir.path() / "file"), "x");
 }
+
+TEST(Folders, MakingWayForAFileRemovesLinksAndFilesWithData) {
+    TempDir dir;
+    testutil::writeFile(dir.path() / "target", "kept");
+    std::filesystem::create_symlink(dir.path() / "target", dir.path() / "link");
+    testutil::writeFile(dir.path() / "full", "data");
+    testutil::writeFile(dir.path() / "empty", "");
+    std::filesystem::create_directory(dir.path() / "folder");
+    for (const char* name : {"link", "full", "empty", "folder", "missing"})
+        EXPECT_TRUE(platform::makeWayForFile(dir.path() / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() / "link")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "full"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "empty"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder"));
+    EXPECT_EQ(testutil::readFile(dir.path() / "target"), "kept");
+}
