@@ -1,7 +1,10 @@
 #include "document/DocXml.h"
 
+#include "document/DamageScan.h"
+#include "document/HtmlText.h"
 #include "document/TagScan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -18,7 +21,11 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data.reset();
     m_nLength = 0;
     m_bHasNul = false;
+    m_nFirstDamage = 0;
+    m_bClosed = false;
+    m_nLimit = 0;
     m_nTextEnds = 0;
+    m_nParaStarts = 0;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link
@@ -44,7 +51,26 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data = std::move(data);
     m_nLength = static_cast<std::size_t>(length);
     m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
+    m_nLimit = m_nLength;
+    m_nFirstDamage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength);
+    m_bClosed = Bytes().rfind("</w:document>") != std::string_view::npos;
     return true;
+}
+
+std::size_t DocXml::DamageFrom(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_nLength);
+    // Nothing before the first damage is damaged.
+    from = std::max(from, m_nFirstDamage);
+    if (from >= to)
+        return to;
+    return docxml::FirstNonXmlByte(Bytes(), from, to);
+}
+
+bool DocXml::HasText() const {
+    for (const DocItem& item : m_items)
+        if (!item.m_bParaEnd && docxml::ShowsText(Text(item)))
+            return true;
+    return false;
 }
 
 std::string_view DocXml::Piece(std::size_t pos, std::size_t count) const {

@@ -61,7 +61,15 @@ public:
     // Turns the markers into text items (m_items, with their formattings in
     // m_formats) and returns them; progress 0..100. Each run is formatted by its
     // own run-properties block alone: nothing carries over from earlier runs,
-    // paragraphs or paragraph marks.
+    // paragraphs or paragraph marks. Every paragraph, top level or in a table
+    // cell, ends with a paragraph-end item.
+    //
+    // In a damaged document (see Damaged) what the damage cut is kept: a
+    // top-level paragraph whose end the damage or the end of the document came
+    // before gives its whole text elements before the damage; a table without
+    // its end gives its complete rows, and the row that the damage runs through
+    // its complete cells. A paragraph or table never reads past the first byte
+    // of damage inside it.
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
@@ -95,6 +103,21 @@ public:
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    // True when the document that Open read is damaged: its closing
+    // "</w:document>" is missing, or it holds bytes that no XML document holds
+    // (see DamageFrom).
+    bool Damaged() const { return m_nFirstDamage < m_nLength || !m_bClosed; }
+    // The first byte in [from, to) of the document that no XML document holds (a
+    // control byte other than tab, line feed and carriage return, or bytes that
+    // are not UTF-8), or `to` when there is none. What a damaged archive's
+    // decoder gives after an error is such bytes.
+    std::size_t DamageFrom(std::size_t from, std::size_t to) const;
+
+    // True when some text item of m_items shows a character on the page (a
+    // text element that holds only white space, comments or processing
+    // instructions shows none).
+    bool HasText() const;
 
     // The text of an item: "###" for a paragraph end, else its bytes of the
     // document (empty when they lie outside it).
@@ -145,10 +168,20 @@ private:
     std::uint32_t RunFormat(std::string_view block);
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
+    // The paragraph or table that begins at marker i and ends at the marker after
+    // it (top level), with what the damage left of it.
+    void ExtractParagraph(std::size_t i);
+    void ExtractTable(std::size_t i);
+    void ParseCut(std::size_t start, std::size_t limit);
+    // The first byte of the tag that marker m stands for.
+    static std::size_t TagOf(const DocMarker& m);
+    // The bytes the parsers read: the document up to m_nLimit.
+    std::string_view Doc() const { return Bytes().substr(0, m_nLimit); }
 
-    // Table parsing (ParseTable.cpp).
-    void ParseTable(int start, int end);
-    void ParseRows();
+    // Table parsing (ParseTable.cpp). A table cut by damage (cut set) also gives
+    // the complete cells of its last row when that row has no end.
+    void ParseTable(int start, int end, bool cut = false);
+    void ParseRows(bool cut);
     void FindCells(int rowStart, int rowEnd);
     void ParseCells();
     void ParseCellParagraphs();
@@ -174,8 +207,12 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
-    bool m_bHasNul = false;      // the document holds a zero byte somewhere
-    std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
+    bool m_bHasNul = false;         // the document holds a zero byte somewhere
+    std::size_t m_nFirstDamage = 0; // DamageFrom(0, length), set by Open
+    bool m_bClosed = false;         // the document holds "</w:document>"
+    std::size_t m_nLimit = 0;       // what the parsers read (Doc)
+    std::size_t m_nParaStarts = 0;  // paragraph start tags the scan passed
+    std::size_t m_nTextEnds = 0;    // "</w:t>" tags the scan passed
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

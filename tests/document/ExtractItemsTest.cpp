@@ -248,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a &amp; \xC3\xA9"}},
         TextCase{"TabIsNoText", "<w:r><w:tab/><w:t>b</w:t></w:r>", {"b"}},
         TextCase{"OtherAttributeStaysInText", "<w:r><w:t id=\"1\">c</w:t></w:r>", {"id=\"1\">c"}},
-        TextCase{"ZeroByteEndsTheText", std::string("<w:r><w:t>ab\0cd</w:t></w:r>", 27), {"ab"}},
+        // A zero byte is damage: the text element it cuts gives nothing.
+        TextCase{"ZeroByteIsDamage", std::string("<w:r><w:t>ab\0cd</w:t></w:r>", 27), {}},
         // An end tag with no start tag since the last element gives nothing.
         TextCase{"EndTagWithoutStartTag", "<w:r><w:t>d</w:t>e</w:t></w:r>", {"d"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -302,23 +303,30 @@ TEST(ExtractItems, TableOfTwoRowsOfTwoCells) {
     RunningFlag running;
     const auto items =
         Items(Table({{"a", "b"}, {"c", "d"}}) + Para(WRun("p")) + Table({{"e"}, {"f"}}));
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 14u);
+    // Each cell paragraph gives its text, then its paragraph end in the same cell.
     const std::vector<std::pair<int, int>> cells = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(items[i].text, std::string(1, char('a' + i)));
-        EXPECT_TRUE(items[i].inTable);
-        EXPECT_FALSE(items[i].paraEnd);
-        EXPECT_FALSE(items[i].numbered);
-        EXPECT_EQ(std::make_pair(items[i].row, items[i].cell), cells[i]) << i;
+        const Item& text = items[2 * i];
+        const Item& end = items[2 * i + 1];
+        EXPECT_EQ(text.text, std::string(1, char('a' + i)));
+        EXPECT_TRUE(text.inTable);
+        EXPECT_FALSE(text.paraEnd);
+        EXPECT_FALSE(text.numbered);
+        EXPECT_EQ(std::make_pair(text.row, text.cell), cells[i]) << i;
+        EXPECT_TRUE(end.paraEnd);
+        EXPECT_TRUE(end.inTable);
+        EXPECT_EQ(std::make_pair(end.row, end.cell), cells[i]) << i;
     }
-    EXPECT_EQ(items[4].text, "p");
-    EXPECT_FALSE(items[4].inTable);
-    EXPECT_EQ(items[4].row, 0);
-    EXPECT_EQ(items[4].cell, 0);
-    EXPECT_TRUE(items[5].paraEnd);
+    EXPECT_EQ(items[8].text, "p");
+    EXPECT_FALSE(items[8].inTable);
+    EXPECT_EQ(items[8].row, 0);
+    EXPECT_EQ(items[8].cell, 0);
+    EXPECT_TRUE(items[9].paraEnd);
+    EXPECT_FALSE(items[9].inTable);
     // A second table numbers its rows from 1 again.
-    EXPECT_EQ(std::make_pair(items[6].row, items[6].cell), std::make_pair(1, 1));
-    EXPECT_EQ(std::make_pair(items[7].row, items[7].cell), std::make_pair(2, 1));
+    EXPECT_EQ(std::make_pair(items[10].row, items[10].cell), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(items[12].row, items[12].cell), std::make_pair(2, 1));
 }
 
 TEST(ExtractItems, RowAndCellStartTags) {
@@ -350,11 +358,15 @@ TEST(ExtractItems, NestedTable) {
     // The inner rows are numbered on from the outer rows before them; the outer row
     // holding the inner table gives no cells; the paragraph after the inner table
     // is a top-level paragraph.
-    EXPECT_EQ(got, (std::vector<std::tuple<std::string, bool, int, int>>{{"o1", true, 1, 1},
-                                                                         {"i1", true, 2, 1},
-                                                                         {"i2", true, 3, 1},
-                                                                         {"after", false, 0, 0},
-                                                                         {"###", false, 0, 0}}));
+    EXPECT_EQ(got,
+              (std::vector<std::tuple<std::string, bool, int, int>>{{"o1", true, 1, 1},
+                                                                    {"###", true, 1, 1},
+                                                                    {"i1", true, 2, 1},
+                                                                    {"###", true, 2, 1},
+                                                                    {"i2", true, 3, 1},
+                                                                    {"###", true, 3, 1},
+                                                                    {"after", false, 0, 0},
+                                                                    {"###", false, 0, 0}}));
 }
 
 TEST(ExtractItems, ProgressCountsStartMarkers) {

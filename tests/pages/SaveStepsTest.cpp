@@ -201,8 +201,8 @@ TEST_F(SaveStepsTest, ALargeDocumentIsSavedWhole) {
                                                         savetest::manyParagraphsXml(60000));
     EXPECT_TRUE(steps.SaveStandard(in, output()).written());
     const std::string page = readFile(output() + "output.html");
-    EXPECT_NE(page.find(">Paragraph 1</p>"), std::string::npos);
-    EXPECT_TRUE(page.ends_with(">Paragraph 60000</body> </html>"));
+    EXPECT_NE(page.find(">Paragraph 1</span></p>"), std::string::npos);
+    EXPECT_TRUE(page.ends_with(">Paragraph 60000</span></p></body> </html>"));
 }
 
 // Stop once the document has been salvaged (the skeleton's extraction has
