@@ -22,6 +22,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nLength = 0;
     m_bHasNul = false;
     m_nFirstDamage = 0;
+    m_nFirstGarbage = 0;
     m_bClosed = false;
     m_nLimit = 0;
     m_nTextEnds = 0;
@@ -53,17 +54,25 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
     m_nLimit = m_nLength;
     m_nFirstDamage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength);
+    m_nFirstGarbage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength, false);
     m_bClosed = Bytes().rfind("</w:document>") != std::string_view::npos;
     return true;
 }
 
 std::size_t DocXml::DamageFrom(std::size_t from, std::size_t to) const {
     to = std::min(to, m_nLength);
-    // Nothing before the first damage is damaged.
-    from = std::max(from, m_nFirstDamage);
-    if (from >= to)
-        return to;
-    return docxml::FirstNonXmlByte(Bytes(), from, to);
+    // Read from a tag's start before the first damage, the document is read
+    // as from its beginning: the first damage is the same.
+    if (from <= m_nFirstDamage)
+        return std::min(m_nFirstDamage, to);
+    return from < to ? docxml::FirstNonXmlByte(Bytes(), from, to) : to;
+}
+
+std::size_t DocXml::GarbageFrom(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_nLength);
+    if (from <= m_nFirstGarbage)
+        return std::min(m_nFirstGarbage, to);
+    return from < to ? docxml::FirstNonXmlByte(Bytes(), from, to, false) : to;
 }
 
 bool DocXml::HasText() const {

@@ -68,8 +68,8 @@ public:
     // top-level paragraph whose end the damage or the end of the document came
     // before gives its whole text elements before the damage; a table without
     // its end gives its complete rows, and the row that the damage runs through
-    // its complete cells. A paragraph or table never reads past the first byte
-    // of damage inside it.
+    // its complete cells. A paragraph or table never reads past garbage inside
+    // it (GarbageFrom).
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
@@ -105,14 +105,18 @@ public:
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
 
     // True when the document that Open read is damaged: its closing
-    // "</w:document>" is missing, or it holds bytes that no XML document holds
-    // (see DamageFrom).
+    // "</w:document>" is missing, or it holds bytes that are not XML (see
+    // DamageFrom).
     bool Damaged() const { return m_nFirstDamage < m_nLength || !m_bClosed; }
-    // The first byte in [from, to) of the document that no XML document holds (a
-    // control byte other than tab, line feed and carriage return, or bytes that
-    // are not UTF-8), or `to` when there is none. What a damaged archive's
-    // decoder gives after an error is such bytes.
+    // The first byte in [from, to) where the document, read as XML content from
+    // `from` (the start of a tag, or 0), stops being XML: a control byte, bytes
+    // that are not UTF-8, an "&" that begins no reference, a "<" that begins no
+    // whole tag (docxml::FirstNonXmlByte); `to` when there is none. What a
+    // damaged archive's decoder gives after an error is such bytes.
     std::size_t DamageFrom(std::size_t from, std::size_t to) const;
+    // The same for bytes that are no text at all (control bytes, bytes that are
+    // not UTF-8): the garbage that a decoder gives after an error.
+    std::size_t GarbageFrom(std::size_t from, std::size_t to) const;
 
     // True when some text item of m_items shows a character on the page (a
     // text element that holds only white space, comments or processing
@@ -207,12 +211,13 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
-    bool m_bHasNul = false;         // the document holds a zero byte somewhere
-    std::size_t m_nFirstDamage = 0; // DamageFrom(0, length), set by Open
-    bool m_bClosed = false;         // the document holds "</w:document>"
-    std::size_t m_nLimit = 0;       // what the parsers read (Doc)
-    std::size_t m_nParaStarts = 0;  // paragraph start tags the scan passed
-    std::size_t m_nTextEnds = 0;    // "</w:t>" tags the scan passed
+    bool m_bHasNul = false;          // the document holds a zero byte somewhere
+    std::size_t m_nFirstDamage = 0;  // DamageFrom(0, length), set by Open
+    std::size_t m_nFirstGarbage = 0; // GarbageFrom(0, length), set by Open
+    bool m_bClosed = false;          // the document holds "</w:document>"
+    std::size_t m_nLimit = 0;        // what the parsers read (Doc)
+    std::size_t m_nParaStarts = 0;   // paragraph start tags the scan passed
+    std::size_t m_nTextEnds = 0;     // "</w:t>" tags the scan passed
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

@@ -119,33 +119,34 @@ std::size_t DocXml::TagOf(const DocMarker& m) {
     return static_cast<std::size_t>(m.m_nPos) + kOffsets[m.m_strName.code()];
 }
 
-// A paragraph with its end parses up to it, or up to the damage inside it. One
-// without its end gives something only in a damaged document and only when
-// the damage (or the document's end) comes before the next marker's tag: its
-// whole text elements before the damage.
+// A paragraph with its end parses up to it, or up to garbage inside it (a
+// flipped bit leaves sound XML around it, garbage does not). One without its
+// end gives something only in a damaged document and only when the damage (or
+// the document's end) comes before the next marker's tag: its whole text
+// elements up to that tag, garbage or the end of the document.
 void DocXml::ExtractParagraph(std::size_t i) {
     const DocMarker& m = m_markers[i];
     const auto start = static_cast<std::size_t>(m.m_nPos);
+    const std::size_t length = Bytes().size();
     const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
-    const bool ended = next && next->m_strName.code() == MarkerName::ParaEnd;
-    if (ended) {
+    if (next && next->m_strName.code() == MarkerName::ParaEnd) {
         const std::size_t end = TagOf(*next) + 6; // after "</w:p>"
-        const std::size_t damage = DamageFrom(start, end);
-        if (damage == end) {
+        const std::size_t garbage = GarbageFrom(start, end);
+        if (garbage == end) {
             if (IsNumbered(m.m_nPos, next->m_nPos))
                 m_props.m_bNumbered = true;
             ParseParagraph(m.m_nPos, next->m_nPos);
-            return;
+        } else {
+            ParseCut(start, garbage);
         }
-        ParseCut(start, damage);
         return;
     }
     if (!Damaged())
         return;
-    const std::size_t damage = DamageFrom(start, Bytes().size());
-    if (next && TagOf(*next) < damage)
+    const std::size_t following = next ? TagOf(*next) : length;
+    if (following < DamageFrom(start, length))
         return; // something sound follows before the damage: not a cut paragraph
-    ParseCut(start, damage);
+    ParseCut(start, GarbageFrom(start, following));
 }
 
 // The paragraph from start whose bytes end at limit (the damage or the end of
@@ -158,23 +159,23 @@ void DocXml::ParseCut(std::size_t start, std::size_t limit) {
     m_nLimit = Bytes().size();
 }
 
-// A table with its end parses up to it, or up to the damage inside it; one
+// A table with its end parses up to it, or up to garbage inside it; one
 // without its end (its start is followed by the list's last marker at most)
-// only in a damaged document, up to the damage or the end of the document.
+// only in a damaged document, up to garbage or the end of the document.
 void DocXml::ExtractTable(std::size_t i) {
     const DocMarker& m = m_markers[i];
-    const auto start = static_cast<std::size_t>(m.m_nPos);
+    const std::size_t start = TagOf(m); // its "<w:tbl>"
     const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
     if (next && next->m_strName.code() == MarkerName::TableEnd) {
         const std::size_t end = TagOf(*next) + 8; // after "</w:tbl>"
-        const std::size_t damage = DamageFrom(start, end);
+        const std::size_t damage = GarbageFrom(start, end);
         if (damage == end) {
             ParseTable(m.m_nPos, next->m_nPos);
             return;
         }
         m_nLimit = damage;
     } else if (Damaged()) {
-        m_nLimit = DamageFrom(start, Bytes().size());
+        m_nLimit = GarbageFrom(start, Bytes().size());
     } else {
         return;
     }

@@ -1,5 +1,6 @@
 #include "document/HtmlText.h"
 
+#include "document/DamageScan.h"
 #include "document/HexDigit.h"
 
 #include <algorithm>
@@ -16,41 +17,6 @@ constexpr std::string_view kPiStart = "<?";
 constexpr std::string_view kPiEnd = "?>";
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
-
-// The longest reference that is kept, between its "&" and its ";".
-constexpr std::size_t kMaxReference = 32;
-
-bool IsNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-}
-bool IsNameChar(char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
-
-// The length of the entity or character reference at xml[i] ("&name;",
-// "&#digits;", "&#xhex;"), or 0 when there is none.
-std::size_t ReferenceLength(std::string_view xml, std::size_t i) {
-    std::size_t k = i + 1;
-    // Its ";" lies before end.
-    const std::size_t end = std::min(xml.size(), i + 1 + kMaxReference + 1);
-    if (k < end && xml[k] == '#') {
-        ++k;
-        const bool hex = k < end && xml[k] == 'x';
-        if (hex)
-            ++k;
-        const std::size_t first = k;
-        while (k < end && (hex ? HexDigit(xml[k]) >= 0 : (xml[k] >= '0' && xml[k] <= '9')))
-            ++k;
-        if (k == first)
-            return 0;
-    } else {
-        if (k >= end || !IsNameStart(xml[k]))
-            return 0;
-        while (k < end && IsNameChar(xml[k]))
-            ++k;
-    }
-    return k < end && xml[k] == ';' ? k + 1 - i : 0;
-}
 
 // Where a markup piece at xml[i] (a '<') ends, and what it gives.
 struct Markup {

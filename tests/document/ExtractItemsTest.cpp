@@ -1,6 +1,7 @@
 // Item extraction: each run formatted by its own block, size and value rules,
 // text elements, numbering, tables, progress.
 
+#include "document/RunPropsBlock.h"
 #include "tests/document/EngineRun.h"
 
 #include <gtest/gtest.h>
@@ -199,21 +200,27 @@ TEST_P(BlockValues, SizeAndLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, BlockValues,
-    testing::Values(
-        ValueCase{"Even", "<w:sz w:val=\"24\"/>", 12, "Default"},
-        ValueCase{"OddTruncates", "<w:sz w:val=\"23\"/>", 11, "Default"},
-        ValueCase{"Empty", "<w:sz w:val=\"\"/>", 0, "Default"},
-        ValueCase{"NotANumber", "<w:sz w:val=\"big\"/>", 0, "Default"},
-        ValueCase{"BlanksSignAndTail", "<w:sz w:val=\" -21pt\"/>", -10, "Default"},
-        ValueCase{"Saturates", "<w:sz w:val=\"99999999999\"/>", 1073741823, "Default"},
-        ValueCase{"ComplexScriptSizeOnly", "<w:szCs w:val=\"30\"/>", 0, "Default"},
-        ValueCase{"LangAfterBlank", "<w:b/> <w:lang w:val=\"fr\"/>", 0, "fr"},
-        ValueCase{"LangWithoutBlankNotFound", "<w:b/><w:lang w:val=\"fr\"/>", 0, "Default"},
-        // No closing quote: empty value. No quote after the pattern: the
-        // block up to its first quote.
-        ValueCase{"UnclosedValue", " <w:lang w:val=\"fr", 0, ""},
-        ValueCase{"NoQuoteAfterPattern", "<w:x a=\"1\"/> <w:lang w:val=fr/>", 0, "<w:x a="}),
+    testing::Values(ValueCase{"Even", "<w:sz w:val=\"24\"/>", 12, "Default"},
+                    ValueCase{"OddTruncates", "<w:sz w:val=\"23\"/>", 11, "Default"},
+                    ValueCase{"Empty", "<w:sz w:val=\"\"/>", 0, "Default"},
+                    ValueCase{"NotANumber", "<w:sz w:val=\"big\"/>", 0, "Default"},
+                    ValueCase{"BlanksSignAndTail", "<w:sz w:val=\" -21pt\"/>", -10, "Default"},
+                    ValueCase{"Saturates", "<w:sz w:val=\"99999999999\"/>", 1073741823, "Default"},
+                    ValueCase{"ComplexScriptSizeOnly", "<w:szCs w:val=\"30\"/>", 0, "Default"},
+                    ValueCase{"LangAfterBlank", "<w:b/> <w:lang w:val=\"fr\"/>", 0, "fr"},
+                    ValueCase{"LangWithoutBlankNotFound", "<w:b/><w:lang w:val=\"fr\"/>", 0,
+                              "Default"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values that only damage can write (in a document they are damage that cuts
+// their paragraph): no closing quote gives an empty value; no quote after the
+// pattern, the block up to its first quote.
+TEST(BlockValues, ValuesCutShort) {
+    const std::string unclosed = " <w:lang w:val=\"fr";
+    EXPECT_EQ(docxml::ValueAfter(unclosed, 0), "");
+    const std::string noQuote = "<w:x a=\"1\"/> <w:lang w:val=fr/>";
+    EXPECT_EQ(docxml::ValueAfter(noQuote, noQuote.find(" <w:lang")), "<w:x a=");
+}
 
 struct TextCase {
     const char* name;

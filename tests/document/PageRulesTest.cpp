@@ -2,6 +2,7 @@
 // one paragraph element per paragraph, and what the damage cut is kept.
 
 #include "document/DamageScan.h"
+#include "document/HtmlText.h"
 #include "tests/document/EngineRun.h"
 #include "tests/document/HostileTexts.h"
 
@@ -97,10 +98,29 @@ TEST(Hostile, TextsAsTheXmlMeansThem) {
     EXPECT_EQ(text("a<?pi x?>b"), shown("ab"));
     EXPECT_EQ(text("<![CDATA[<b>&amp;]]>"), shown("&lt;b&gt;&amp;amp;"));
     EXPECT_EQ(text("&lt;&#169;&#xA9;&copy;"), shown("&lt;&#169;&#xA9;&copy;"));
-    EXPECT_EQ(text("a & b &#; &#x; &1;"), shown("a &amp; b &amp;#; &amp;#x; &amp;1;"));
-    // A comment or section without its end is text.
-    EXPECT_EQ(text("<!-- open"), shown("&lt;!-- open"));
-    EXPECT_EQ(text("<![CDATA[ open"), shown("&lt;![CDATA[ open"));
+    // A bare "&" is no XML, but no garbage either: it is shown escaped.
+    EXPECT_EQ(text("a & b"), shown("a &amp; b"));
+}
+
+// Stray "<", ">" and "&" (what damage leaves in a text) are escaped; a comment or
+// section without its end is text.
+TEST(Hostile, StrayMarkupIsEscaped) {
+    auto page = [](std::string_view xml) {
+        std::string out;
+        docxml::AppendHtmlText(out, xml);
+        EXPECT_EQ(out.size(), docxml::HtmlTextSize(xml));
+        return out;
+    };
+    EXPECT_EQ(page("a & b &#; &#x; &1; &x"), "a &amp; b &amp;#; &amp;#x; &amp;1; &amp;x");
+    EXPECT_EQ(page("<b>x</b> >"), "&lt;b&gt;x&lt;/b&gt; &gt;");
+    EXPECT_EQ(page("<!-- open"), "&lt;!-- open");
+    EXPECT_EQ(page("<![CDATA[ open"), "&lt;![CDATA[ open");
+    EXPECT_EQ(page("<? open"), "&lt;? open");
+    EXPECT_EQ(page("<![CDATA[a&b]]>&amp;"), "a&amp;b&amp;");
+    EXPECT_EQ(page("&averyveryveryveryveryverylongname;"),
+              "&amp;averyveryveryveryveryverylongname;");
+    EXPECT_FALSE(docxml::ShowsText(" <!-- x --> <?y?>\t"));
+    EXPECT_TRUE(docxml::ShowsText("<![CDATA[ ]]>&lt;"));
 }
 
 TEST(Hostile, FontsAndHighlightsOfASafeFormOnly) {
@@ -252,7 +272,18 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Overlong", "a\xC0\xAF", 1}, DamageCase{"OverlongThree", "a\xE0\x80\xAF", 1},
         DamageCase{"Surrogate", "a\xED\xA0\x80", 1},
         DamageCase{"PastTheLastCharacter", "a\xF4\x90\x80\x80", 1},
-        DamageCase{"ShortSequence", "a\xE2\x82z", 1}),
+        DamageCase{"ShortSequence", "a\xE2\x82z", 1},
+        DamageCase{"Tags",
+                   "<?xml version=\"1.0\"?><!-- c --><w:p w:a=\"1\" b = '&amp;>'>"
+                   "<w:t xml:space=\"preserve\">x &lt; y</w:t ></w:p><w:p/>",
+                   std::string::npos},
+        DamageCase{"BareAmpersand", "<w:t>a & b</w:t>", 7},
+        DamageCase{"LessThanAndBlank", "<w:t>a < b</w:t>", 7},
+        DamageCase{"EndTagCutIntoAnother", "<w:r>x</w:r/w:p>", 6},
+        DamageCase{"AttributeWithoutQuotes", "ab<w:x a=1/>", 2},
+        DamageCase{"AttributeWithoutBlank", "<w:x a=\"1\"b=\"2\"/>", 0},
+        DamageCase{"LessThanInAValue", "<w:x a=\"<\"/>", 0},
+        DamageCase{"TagCutByTheEnd", "<w:p/><w:p w:x=\"1", 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Damage, DocumentToldDamagedByItself) {

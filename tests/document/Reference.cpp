@@ -112,44 +112,135 @@ double luminance(long rgb) {
     return 0.2126 * lin(rgb >> 16 & 255) + 0.7152 * lin(rgb >> 8 & 255) + 0.0722 * lin(rgb & 255);
 }
 
-// The first byte in [from, to) that no XML document holds: a control byte other
-// than tab, line feed and carriage return, or a byte that does not belong to a
-// well-formed UTF-8 character (one that begins before `to` may end after it).
-long long damageFrom(const std::string& doc, long long from, long long to) {
+// The length of a UTF-8 character at doc[i] (0: none), read byte by byte.
+int utf8At(const std::string& doc, long long i) {
     auto at = [&](long long k) { return k < (long long)doc.size() ? (unsigned char)doc[k] : 0u; };
+    const unsigned c = at(i);
+    int length = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        lo = c == 0xE0 ? 0xA0 : 0x80;
+        hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        lo = c == 0xF0 ? 0x90 : 0x80;
+        hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+size_t referenceAt(const std::string& t, size_t i);
+
+// The length of one character of content at doc[i] (not '<' or '&'): 0 for a
+// control byte, bytes that are not UTF-8 or the document's end.
+int charAt(const std::string& doc, long long i) {
+    if (i >= (long long)doc.size())
+        return 0;
+    const unsigned char c = doc[i];
+    if (c >= 0x80)
+        return utf8At(doc, i);
+    return c < 0x20 && !isSpace(char(c)) ? 0 : 1;
+}
+
+// The end of a name at doc[k] (k when there is none).
+long long nameEnd(const std::string& doc, long long k) {
+    const long long first = k;
+    while (k < (long long)doc.size()) {
+        const unsigned char c = doc[k];
+        if (c >= 0x80 && utf8At(doc, k) > 0) {
+            k += utf8At(doc, k);
+            continue;
+        }
+        const bool start = std::isalpha(c) || c == '_' || c == ':';
+        const bool more = start || std::isdigit(c) || c == '.' || c == '-';
+        if (c < 0x80 && (k == first ? start : more)) {
+            ++k;
+            continue;
+        }
+        break;
+    }
+    return k;
+}
+
+// The length of a whole tag at doc[i] (a '<'): "<!" and "<?" count as one byte,
+// other tags must be a name, then name="value" or name='value' attributes after
+// white space, then ">" or "/>" (an end tag: name, white space, ">"). 0: no tag.
+long long tagAt(const std::string& doc, long long i) {
+    const long long n = doc.size();
+    auto at = [&](long long k) { return k < n ? (unsigned char)doc[k] : 0u; };
+    auto spaces = [&](long long k) {
+        while (k < n && isSpace(doc[k]))
+            ++k;
+        return k;
+    };
+    long long k = i + 1;
+    if (at(k) == '!' || at(k) == '?')
+        return 1;
+    const bool end = at(k) == '/';
+    if (end)
+        ++k;
+    if (nameEnd(doc, k) == k)
+        return 0;
+    k = nameEnd(doc, k);
+    if (end) {
+        k = spaces(k);
+        return at(k) == '>' ? k + 1 - i : 0;
+    }
+    while (true) {
+        const long long s = spaces(k);
+        if (at(s) == '>')
+            return s + 1 - i;
+        if (at(s) == '/')
+            return at(s + 1) == '>' ? s + 2 - i : 0;
+        if (s == k || nameEnd(doc, s) == s)
+            return 0;
+        k = spaces(nameEnd(doc, s));
+        if (at(k) != '=')
+            return 0;
+        k = spaces(k + 1);
+        const unsigned q = at(k);
+        if (q != '"' && q != '\'')
+            return 0;
+        ++k;
+        while (true) {
+            if (k >= n)
+                return 0;
+            if (at(k) == q)
+                break;
+            long long len = at(k) == '<'   ? 0
+                            : at(k) == '&' ? (long long)referenceAt(doc, k)
+                                           : charAt(doc, k);
+            if (len == 0)
+                return 0;
+            k += len;
+        }
+        ++k;
+    }
+}
+
+// The first position in [from, to) where doc, read as XML content from `from`,
+// is no XML: a control byte other than tab, line feed and carriage return, bytes
+// that are not UTF-8; with markup, an "&" that begins no reference, a "<" that
+// begins no whole tag. A character or tag that begins before `to` may end after it.
+long long damageFrom(const std::string& doc, long long from, long long to, bool markup = true) {
     long long i = from;
     while (i < to) {
-        const unsigned c = at(i);
-        if (c < 0x20) {
-            if (c != 9 && c != 10 && c != 13)
-                return i;
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        } else
+        const char c = doc[i];
+        const long long len = c == '<' && markup   ? tagAt(doc, i)
+                              : c == '&' && markup ? (long long)referenceAt(doc, i)
+                                                   : charAt(doc, i);
+        if (len == 0)
             return i;
-        if (at(i + 1) < lo || at(i + 1) > hi)
-            return i;
-        for (int k = 2; k < length; ++k)
-            if (at(i + k) < 0x80 || at(i + k) > 0xBF)
-                return i;
-        i += length;
+        i += len;
     }
     return to;
 }
@@ -339,7 +430,7 @@ struct Engine {
                 if (next && next->name == "ParaEnd") {
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
                     const long long end = tagOf(*next) + 6;
-                    const long long dmg = damageFrom(doc, m.pos, end);
+                    const long long dmg = damageFrom(doc, m.pos, end, false);
                     if (dmg == end) {
                         numbering(m.pos, next->pos);
                         paragraph(m.pos, next->pos);
@@ -347,9 +438,9 @@ struct Engine {
                         cutParagraph(m.pos, dmg);
                     }
                 } else if (isDamaged) {
-                    const long long dmg = damageFrom(doc, m.pos, L);
-                    if (!next || tagOf(*next) >= dmg)
-                        cutParagraph(m.pos, dmg);
+                    const long long following = next ? tagOf(*next) : L;
+                    if (following >= damageFrom(doc, m.pos, L))
+                        cutParagraph(m.pos, damageFrom(doc, m.pos, following, false));
                 }
                 paraEnd(false);
             }
@@ -360,7 +451,7 @@ struct Engine {
                 if (next && next->name == "TableEnd") {
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
                     const long long end = tagOf(*next) + 8;
-                    const long long dmg = damageFrom(doc, m.pos, end);
+                    const long long dmg = damageFrom(doc, tagOf(m), end, false);
                     if (dmg == end) {
                         table(m.pos, next->pos, false);
                     } else {
@@ -369,7 +460,7 @@ struct Engine {
                         readAll();
                     }
                 } else if (isDamaged) {
-                    const long long dmg = damageFrom(doc, m.pos, L);
+                    const long long dmg = damageFrom(doc, tagOf(m), L, false);
                     readUpTo(dmg);
                     table(m.pos, dmg, true);
                     readAll();
