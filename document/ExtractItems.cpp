@@ -144,7 +144,8 @@ void DocXml::ExtractParagraph(std::size_t i) {
     if (!Damaged())
         return;
     const std::size_t following = next ? TagOf(*next) : length;
-    if (following < DamageFrom(start, length))
+    // Damage up to the next tag, no further: the look stays within the paragraph.
+    if (DamageFrom(start, following + 1) > following)
         return; // something sound follows before the damage: not a cut paragraph
     ParseCut(start, GarbageFrom(start, following));
 }
