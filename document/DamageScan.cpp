@@ -3,6 +3,8 @@
 #include "document/HexDigit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,11 +52,58 @@ std::size_t Utf8Length(std::string_view doc, std::size_t i) {
     return length;
 }
 
-bool IsAsciiNameStart(unsigned c) {
+constexpr bool IsAsciiNameStart(unsigned c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
 }
-bool IsAsciiNameChar(unsigned c) {
+constexpr bool IsAsciiNameChar(unsigned c) {
     return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// What a byte is to the tag reader, looked up at once.
+enum ByteKind : unsigned char { kOther, kNameStart, kNameMore, kSpace };
+constexpr std::array<unsigned char, 256> kKinds = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 128; ++c)
+        t[c] = IsAsciiNameStart(c)                                 ? kNameStart
+               : IsAsciiNameChar(c)                                ? kNameMore
+               : (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? kSpace
+                                                                   : kOther;
+    return t;
+}();
+
+// True when the 16 bytes at p are printable ASCII.
+inline bool PrintableBlock(const char* p) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F))) == 0xFFFF;
+#else
+    for (int k = 0; k < 16; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (c < 0x20 || c >= 0x80)
+            return false;
+    }
+    return true;
+#endif
+}
+
+// True when the 16 bytes at p are printable ASCII other than '<' and '&'.
+inline bool PlainBlock(const char* p) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes 0x80 and above are negative, so "greater than 0x1F" holds exactly
+    // for 0x20..0x7F.
+    const __m128i plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))),
+                                           _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)));
+    return _mm_movemask_epi8(plain) == 0xFFFF;
+#else
+    for (int k = 0; k < 16; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (c < 0x20 || c >= 0x80 || c == '<' || c == '&')
+            return false;
+    }
+    return true;
+#endif
 }
 bool IsSpace(unsigned c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -73,6 +122,29 @@ std::size_t CharLength(std::string_view doc, std::size_t i) {
 
 // The end of the name at doc[k] (k itself when there is none).
 std::size_t NameEnd(std::string_view doc, std::size_t k) {
+    // ASCII names, the common case, at once.
+    if (k < doc.size() && kKinds[static_cast<unsigned char>(doc[k])] == kNameStart) {
+        ++k;
+        while (k < doc.size() && kKinds[static_cast<unsigned char>(doc[k])] >= kNameStart &&
+               kKinds[static_cast<unsigned char>(doc[k])] <= kNameMore)
+            ++k;
+        if (ByteAt(doc, k) < 0x80)
+            return k;
+        // a name that goes on past ASCII
+        for (;;) {
+            const unsigned c = ByteAt(doc, k);
+            if (c >= 0x80) {
+                const std::size_t length = Utf8Length(doc, k);
+                if (length == 0)
+                    return k;
+                k += length;
+            } else if (IsAsciiNameChar(c)) {
+                ++k;
+            } else {
+                return k;
+            }
+        }
+    }
     for (bool first = true;; first = false) {
         const unsigned c = ByteAt(doc, k);
         if (c >= 0x80) {
@@ -133,6 +205,15 @@ std::size_t TagLength(std::string_view doc, std::size_t i) {
         if (quote != '"' && quote != '\'')
             return 0;
         ++k;
+        // Plain stretches of the value at once, up to its closing quote.
+        if (const void* close =
+                k < doc.size()
+                    ? std::memchr(doc.data() + k, static_cast<int>(quote), doc.size() - k)
+                    : nullptr) {
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(close) - doc.data());
+            while (k + 16 <= q && PlainBlock(doc.data() + k))
+                k += 16;
+        }
         while (ByteAt(doc, k) != quote) {
             const unsigned v = ByteAt(doc, k);
             std::size_t length;
@@ -179,25 +260,12 @@ std::size_t FirstNonXmlByte(std::string_view doc, std::size_t from, std::size_t 
     const char* d = doc.data();
     std::size_t i = from;
     while (i < to) {
-#if defined(__SSE2__)
-        // Blocks of printable ASCII without '<' and '&' pass at once.
-        const __m128i space = _mm_set1_epi8(0x1F);
-        const __m128i lt = _mm_set1_epi8('<');
-        const __m128i amp = _mm_set1_epi8('&');
-        while (i + 16 <= to) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            // Bytes 0x80 and above are negative, so "greater than 0x1F" holds
-            // exactly for 0x20..0x7F.
-            const __m128i plain = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, amp)),
-                _mm_cmpgt_epi8(block, space));
-            if (_mm_movemask_epi8(plain) != 0xFFFF)
-                break;
+        // Blocks of printable ASCII (without '<' and '&' when markup counts)
+        // pass at once.
+        while (i + 16 <= to && (markup ? PlainBlock(d + i) : PrintableBlock(d + i)))
             i += 16;
-        }
         if (i >= to)
             break;
-#endif
         const auto c = static_cast<unsigned char>(d[i]);
         std::size_t length;
         if (c == '<' && markup)

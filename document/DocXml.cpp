@@ -21,7 +21,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data.reset();
     m_nLength = 0;
     m_bHasNul = false;
-    m_nFirstDamage = 0;
+    m_nFirstDamage = kUnknown;
     m_nFirstGarbage = 0;
     m_bClosed = false;
     m_nLimit = 0;
@@ -53,17 +53,23 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nLength = static_cast<std::size_t>(length);
     m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
     m_nLimit = m_nLength;
-    m_nFirstDamage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength);
+    m_nFirstDamage = kUnknown;
     m_nFirstGarbage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength, false);
     m_bClosed = Bytes().rfind("</w:document>") != std::string_view::npos;
     return true;
+}
+
+std::size_t DocXml::FirstDamage() const {
+    if (m_nFirstDamage == kUnknown)
+        m_nFirstDamage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength);
+    return m_nFirstDamage;
 }
 
 std::size_t DocXml::DamageFrom(std::size_t from, std::size_t to) const {
     to = std::min(to, m_nLength);
     // Read from a tag's start before the first damage, the document is read
     // as from its beginning: the first damage is the same.
-    if (from <= m_nFirstDamage)
+    if (m_nFirstDamage != kUnknown && from <= m_nFirstDamage)
         return std::min(m_nFirstDamage, to);
     return from < to ? docxml::FirstNonXmlByte(Bytes(), from, to) : to;
 }

@@ -107,7 +107,7 @@ public:
     // True when the document that Open read is damaged: its closing
     // "</w:document>" is missing, or it holds bytes that are not XML (see
     // DamageFrom).
-    bool Damaged() const { return m_nFirstDamage < m_nLength || !m_bClosed; }
+    bool Damaged() const { return !m_bClosed || FirstDamage() < m_nLength; }
     // The first byte in [from, to) where the document, read as XML content from
     // `from` (the start of a tag, or 0), stops being XML: a control byte, bytes
     // that are not UTF-8, an "&" that begins no reference, a "<" that begins no
@@ -211,8 +211,12 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
-    bool m_bHasNul = false;          // the document holds a zero byte somewhere
-    std::size_t m_nFirstDamage = 0;  // DamageFrom(0, length), set by Open
+    bool m_bHasNul = false; // the document holds a zero byte somewhere
+    // DamageFrom(0, length), read through FirstDamage: the whole document is
+    // read for it only when a caller asks whether the document is damaged.
+    mutable std::size_t m_nFirstDamage = kUnknown;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t FirstDamage() const;
     std::size_t m_nFirstGarbage = 0; // GarbageFrom(0, length), set by Open
     bool m_bClosed = false;          // the document holds "</w:document>"
     std::size_t m_nLimit = 0;        // what the parsers read (Doc)

@@ -91,7 +91,8 @@ void DocXml::ExtractAll() {
             break;
         const DocMarker& m = m_markers[i];
         const bool last = i + 1 == n;
-        if (last && !Damaged())
+        if (last && (m.m_strName.code() == MarkerName::ParaEnd ||
+                     m.m_strName.code() == MarkerName::TableEnd || !Damaged()))
             break;
         if (m.m_strName.code() == MarkerName::ParaStart) {
             ++k;
@@ -141,7 +142,9 @@ void DocXml::ExtractParagraph(std::size_t i) {
         }
         return;
     }
-    if (!Damaged())
+    // Without damage before the next tag this is no cut paragraph (in an
+    // undamaged document there is none); the last one only in a damaged one.
+    if (!next && !Damaged())
         return;
     const std::size_t following = next ? TagOf(*next) : length;
     // Damage up to the next tag, no further: the look stays within the paragraph.

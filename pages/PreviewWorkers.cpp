@@ -281,7 +281,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         // A damaged document of which no text is left has no rendition to
         // show. (After a Stop the page shows what was found by then.)
         const bool noText =
-            app.m_bProcessRunning && !doc.Failed() && doc.Damaged() && !doc.HasText();
+            app.m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
         page->SetStatusText(kWritingText);
         page->SetStatusText(kVerifyingText);
         const std::string rendition = inputFolder + "output.html";

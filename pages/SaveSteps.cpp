@@ -84,7 +84,7 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     // without text would pass for a recovered document. (After a Stop the
     // page holds what was found by then.)
     const bool noText =
-        GetApp().m_bProcessRunning && !doc.Failed() && doc.Damaged() && !doc.HasText();
+        GetApp().m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
     SetStatusText(kWritingText);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
