@@ -67,9 +67,9 @@ public:
     // In a damaged document (see Damaged) what the damage cut is kept: a
     // top-level paragraph whose end the damage or the end of the document came
     // before gives its whole text elements before the damage; a table without
-    // its end gives its complete rows, and the row that the damage runs through
-    // its complete cells. A paragraph or table never reads past garbage inside
-    // it (GarbageFrom).
+    // its end gives its complete rows, the row that the damage runs through
+    // its complete cells, and the cell it runs through its complete paragraphs.
+    // A paragraph or table never reads past garbage inside it (GarbageFrom).
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
@@ -183,11 +183,12 @@ private:
     std::string_view Doc() const { return Bytes().substr(0, m_nLimit); }
 
     // Table parsing (ParseTable.cpp). A table cut by damage (cut set) also gives
-    // the complete cells of its last row when that row has no end.
+    // the complete cells of its last row when that row has no end, and the
+    // complete paragraphs of that row's last cell when it has no end.
     void ParseTable(int start, int end, bool cut = false);
     void ParseRows(bool cut);
     void FindCells(int rowStart, int rowEnd);
-    void ParseCells();
+    void ParseCells(bool cut = false);
     void ParseCellParagraphs();
 
     // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.

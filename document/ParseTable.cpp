@@ -68,10 +68,11 @@ void DocXml::ParseRows(bool cut) {
             FindCells(m_rowMarks[i].m_nPos, m_rowMarks[i + 1].m_nPos);
             ParseCells();
         } else if (i + 1 == n && cut) {
-            // The row the damage runs through: its cells that end before it.
+            // The row the damage runs through: its cells that end before it,
+            // and the whole paragraphs of the cell it runs through.
             m_item.m_nRow = ++m_nRow;
             FindCells(m_rowMarks[i].m_nPos, static_cast<int>(m_nLimit));
-            ParseCells();
+            ParseCells(true);
         }
         m_cellMarks.clear();
         m_nCell = 0;
@@ -85,18 +86,21 @@ void DocXml::FindCells(int rowStart, int rowEnd) {
         [&](std::size_t a) { return docxml::At(doc, a, "<w:tc>"); }, "</w:tc>", 6, m_cellMarks);
 }
 
-void DocXml::ParseCells() {
+void DocXml::ParseCells(bool cut) {
     const std::string_view doc = Doc();
-    for (std::size_t i = 0; i < m_cellMarks.size(); ++i) {
+    const std::size_t n = m_cellMarks.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (!docxml::Running())
             break;
         if (m_cellMarks[i].m_chKind != 'S')
             continue;
-        if (i + 1 < m_cellMarks.size() && m_cellMarks[i + 1].m_chKind == 'E') {
+        const bool whole = i + 1 < n && m_cellMarks[i + 1].m_chKind == 'E';
+        // The cell the damage runs through: its paragraphs that end before it.
+        if (whole || (cut && i + 1 == n)) {
             m_item.m_nCell = ++m_nCell;
             FindMarks(
                 doc, static_cast<std::size_t>(m_cellMarks[i].m_nPos),
-                static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos),
+                whole ? static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos) : m_nLimit,
                 [&](std::size_t a) { return docxml::IsParaStartTag(doc, a); }, "</w:p>", 12,
                 m_cellParaMarks);
             ParseCellParagraphs();

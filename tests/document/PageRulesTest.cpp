@@ -218,7 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
         // row the damage runs through, closed on the page.
         FixtureCase{"CutInsideARow", Head() + kTwoRowTable,
                     "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
-                    "<tr><td><p>c</p></td></tr></table>"},
+                    "<tr><td><p>c</p></td><td><p>de</p></td></tr></table>"},
+        // ... and the whole paragraphs of the cell it runs through. The cut
+        // paragraph itself, the last start of the marker list, keeps its text
+        // after the table.
+        FixtureCase{"CutInsideACellParagraph",
+                    Head() + kTwoRowTable + "<w:p w:rsidR=\"1\"><w:r><w:t>f</w:t></w:r>",
+                    "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
+                    "<tr><td><p>c</p></td><td><p>de</p></td></tr></table><p>" +
+                        Plain("f") + "</p>"},
         FixtureCase{"CutInsideACell",
                     Head() +
                         kTwoRowTable.substr(0, kTwoRowTable.find("<w:tc>" + Para(WRun("c"))) + 14),
@@ -232,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"TableCutByGarbage",
                     Head() + kTwoRowTable + "\x02</w:tc></w:tr></w:tbl>" + Para(WRun("after")),
                     "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
-                    "<tr><td><p>c</p></td></tr></table><p>" +
+                    "<tr><td><p>c</p></td><td><p>de</p></td></tr></table><p>" +
                         Plain("after") + "</p>"},
         // An undamaged document keeps its rules: a paragraph whose end follows
         // another paragraph's start gives nothing of its own.

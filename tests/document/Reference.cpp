@@ -595,7 +595,7 @@ struct Engine {
                     if (window(*d, a + 6, 7) == "</w:tc>")
                         cellMarks.push_back({'E', (int)a});
                 }
-                cells();
+                cells(cutRow, end);
             }
             cellMarks.clear();
             nCell = 0;
@@ -604,15 +604,19 @@ struct Engine {
         cellMarks.clear();
     }
 
-    void cells() {
+    // The cells of a row; in the row a cut runs through (cutRow), also the last
+    // cell without its end, up to the cut at `limit`.
+    void cells(bool cutRow, long long limit) {
         for (size_t i = 0; i < cellMarks.size(); ++i) {
             if (!running())
                 break;
             if (cellMarks[i].first != 'S')
                 continue;
-            if (i + 1 < cellMarks.size() && cellMarks[i + 1].first == 'E') {
+            const bool whole = i + 1 < cellMarks.size() && cellMarks[i + 1].first == 'E';
+            if (whole || (cutRow && i + 1 == cellMarks.size())) {
                 item.cell = ++nCell;
-                for (long long a = cellMarks[i].second; a <= cellMarks[i + 1].second; ++a) {
+                const long long cellEnd = whole ? cellMarks[i + 1].second : limit;
+                for (long long a = cellMarks[i].second; a <= cellEnd; ++a) {
                     if (!running())
                         break;
                     if (paraStart(window(*d, a, 12)))
