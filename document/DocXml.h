@@ -73,9 +73,12 @@ public:
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
-    // 0..100. Returns 0 in every case, also when the file cannot be created. A
-    // text colour is written only where it is readable on its background (see
-    // ReadableColor.h), a size only when it is above 0.
+    // 0..100. Returns 0 in every case, also when the file cannot be created. The
+    // page declares UTF-8 and a policy that lets it run and load nothing; each
+    // document paragraph is one paragraph element holding its runs as inline
+    // elements, and nothing of the document becomes markup (HtmlText.h). A text
+    // colour is written only where it is readable on its background (see
+    // ReadableColor.h), a size (in points) only when it is above 0.
     int WriteHtml(const std::filesystem::path& path);
     // How much of the page a preview shows: the page ends before the first item
     // that would take it past maxBytes or maxItems items (text items, paragraph
