@@ -105,6 +105,7 @@ inline bool PlainBlock(const char* p) {
     return true;
 #endif
 }
+
 bool IsSpace(unsigned c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -122,37 +123,15 @@ std::size_t CharLength(std::string_view doc, std::size_t i) {
 
 // The end of the name at doc[k] (k itself when there is none).
 std::size_t NameEnd(std::string_view doc, std::size_t k) {
-    // ASCII names, the common case, at once.
-    if (k < doc.size() && kKinds[static_cast<unsigned char>(doc[k])] == kNameStart) {
-        ++k;
-        while (k < doc.size() && kKinds[static_cast<unsigned char>(doc[k])] >= kNameStart &&
-               kKinds[static_cast<unsigned char>(doc[k])] <= kNameMore)
-            ++k;
-        if (ByteAt(doc, k) < 0x80)
-            return k;
-        // a name that goes on past ASCII
-        for (;;) {
-            const unsigned c = ByteAt(doc, k);
-            if (c >= 0x80) {
-                const std::size_t length = Utf8Length(doc, k);
-                if (length == 0)
-                    return k;
-                k += length;
-            } else if (IsAsciiNameChar(c)) {
-                ++k;
-            } else {
-                return k;
-            }
-        }
-    }
-    for (bool first = true;; first = false) {
-        const unsigned c = ByteAt(doc, k);
+    const std::size_t start = k;
+    for (;;) {
+        const unsigned c = ByteAt(doc, k); // 0 past the end: no name byte
         if (c >= 0x80) {
             const std::size_t length = Utf8Length(doc, k);
             if (length == 0)
                 return k;
             k += length;
-        } else if (first ? IsAsciiNameStart(c) : IsAsciiNameChar(c)) {
+        } else if (kKinds[c] == kNameStart || (k != start && kKinds[c] == kNameMore)) {
             ++k;
         } else {
             return k;
