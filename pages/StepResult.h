@@ -15,6 +15,7 @@ inline constexpr char kReasonNoWorkFolder[] = "could not write to the work folde
 inline constexpr char kReasonNoSpace[] = "not enough space in the work folder";
 inline constexpr char kReasonNoMemory[] = "not enough memory";
 inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
+inline constexpr char kReasonNoText[] = "no text could be recovered from the document";
 
 struct StepResult {
     enum class Outcome {
