@@ -1,6 +1,7 @@
 #include "package/RebuildCopies.h"
 
 #include "document/TagScan.h"
+#include "package/CutElement.h"
 #include "package/RebuildScan.h"
 
 #include <algorithm>
@@ -160,7 +161,36 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
     BodyChecker checker(head, 16 * doc.size() + (64u << 20));
     std::vector<std::string> out;
     const CopySelector selector(doc, markers);
-    AddPieces(checker, selector, doc, selector.Select(), 0, out);
+    std::vector<Copy> copies = selector.Select();
+    const std::optional<DocumentCut> cut = FindDocumentCut(doc);
+    if (!cut) {
+        AddPieces(checker, selector, doc, copies, 0, out);
+        return out;
+    }
+    // Nothing after the damage is copied: what was whole before the element that
+    // it runs through, that element's whole parts, and, of a paragraph, the
+    // paragraphs of its text boxes that ended before the damage and after the
+    // parts it keeps.
+    std::size_t keptEnd = cut->element;
+    std::optional<std::string> part = CutElementPart(doc, *cut, keptEnd);
+    std::vector<Copy> before;
+    std::vector<Copy> inside;
+    for (const Copy& copy : copies) {
+        if (copy.to > cut->damage)
+            continue;
+        if (copy.to <= cut->element)
+            before.push_back(copy);
+        else if (cut->name == "w:p" && copy.from >= keptEnd)
+            inside.push_back(copy);
+    }
+    AddPieces(checker, selector, doc, before, 0, out);
+    if (part) {
+        if (checker.Check({*part}).front())
+            out.push_back(std::move(*part));
+        else if (std::optional<std::string> pruned = checker.Prune(*part))
+            out.push_back(std::move(*pruned));
+    }
+    AddPieces(checker, selector, doc, inside, 0, out);
     return out;
 }
 
