@@ -2,9 +2,9 @@
 // What a damaged document keeps of the top-level paragraph or table that the damage
 // runs through (internal to package/). A document whose bytes stop being
 // well-formed at some point and never reach the end of their body was cut there:
-// what follows is no document (the inflater's output after a data error), so
-// nothing after that point is copied, and the element open at it keeps only what
-// was whole before it.
+// the element open at that point keeps only what was whole before it, closed after
+// it. What follows the damage is the inflater's output after a data error: the
+// copies made of it stand only where they are well-formed, like any other.
 
 #include <cstddef>
 #include <optional>

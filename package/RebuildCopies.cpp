@@ -167,20 +167,20 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
         AddPieces(checker, selector, doc, copies, 0, out);
         return out;
     }
-    // Nothing after the damage is copied: what was whole before the element that
-    // it runs through, that element's whole parts, and, of a paragraph, the
-    // paragraphs of its text boxes that ended before the damage and after the
-    // parts it keeps.
+    // The element that the damage runs through gives way to its whole parts before
+    // the damage; what was whole before it stays as it is, and so do the copies
+    // after the damage that may stand (bytes that are no document give none) and, of
+    // a paragraph, the paragraphs of its text boxes after the parts it keeps. Copies
+    // that hold the damage, and the cells of a cut table, go.
     std::size_t keptEnd = cut->element;
     std::optional<std::string> part = CutElementPart(doc, *cut, keptEnd);
+    const std::size_t rest = cut->name == "w:p" ? keptEnd : cut->damage;
     std::vector<Copy> before;
     std::vector<Copy> inside;
     for (const Copy& copy : copies) {
-        if (copy.to > cut->damage)
-            continue;
         if (copy.to <= cut->element)
             before.push_back(copy);
-        else if (cut->name == "w:p" && copy.from >= keptEnd)
+        else if (copy.from >= rest && (copy.from >= cut->damage || copy.to <= cut->damage))
             inside.push_back(copy);
     }
     AddPieces(checker, selector, doc, before, 0, out);

@@ -53,13 +53,13 @@ bool UsableBinding(const StartTag& tag) {
         else if (LocalNameOf(a.name) == "prefixMappings")
             mappings = a.value;
     }
-    std::vector<std::string_view> declared;
+    std::set<std::string_view> declared;
     for (std::size_t at = mappings.find("xmlns:"); at != std::string_view::npos;
          at = mappings.find("xmlns:", at + 1)) {
         const std::size_t equals = mappings.find('=', at);
         if (equals == std::string_view::npos)
             return false;
-        declared.push_back(mappings.substr(at + 6, equals - at - 6));
+        declared.insert(mappings.substr(at + 6, equals - at - 6));
     }
     if (xpath.empty() || xpath[0] != '/')
         return false;
@@ -76,8 +76,7 @@ bool UsableBinding(const StartTag& tag) {
             const std::size_t localStart = ++i;
             while (i < xpath.size() && IsNameChar(xpath[i]) && xpath[i] != ':')
                 ++i;
-            if (i == localStart ||
-                std::find(declared.begin(), declared.end(), prefix) == declared.end())
+            if (i == localStart || !declared.count(prefix))
                 return false;
         }
         if (i == nameStart)
@@ -94,8 +93,8 @@ bool UsableBinding(const StartTag& tag) {
     return true;
 }
 
-bool Contains(const std::vector<std::string>& list, std::string_view item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
+bool Contains(const std::set<std::string, std::less<>>& set, std::string_view item) {
+    return set.find(item) != set.end();
 }
 
 struct Cut {
@@ -119,9 +118,9 @@ ReferencePrefixes FindReferencePrefixes(std::string_view part) {
             continue;
         const std::string prefix(LocalNameOf(a.name));
         if (a.value == kRelationships || a.value == kStrictRelationships)
-            prefixes.relationships.push_back(prefix);
+            prefixes.relationships.insert(prefix);
         else if (a.value == kVmlOffice)
-            prefixes.office.push_back(prefix);
+            prefixes.office.insert(prefix);
     }
     return prefixes;
 }
@@ -132,6 +131,9 @@ namespace {
 // quick look for the names it acts on, so that most copies are passed over whole.
 bool MayHoldReferences(std::string_view copy, const DefinedRelationships& defined,
                        const ReferencePrefixes& prefixes) {
+    // Many prefixes would cost a search each: the walk looks at every tag once.
+    if (prefixes.relationships.size() + prefixes.office.size() > 4)
+        return true;
     for (const std::string& prefix : prefixes.relationships)
         if (copy.find(prefix + ":") != std::string_view::npos)
             return true;

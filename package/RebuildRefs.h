@@ -14,8 +14,8 @@ namespace docxml {
 // head) binds to the relationships namespaces (transitional and strict) and to the
 // VML Office namespace (its "relid").
 struct ReferencePrefixes {
-    std::vector<std::string> relationships;
-    std::vector<std::string> office;
+    std::set<std::string, std::less<>> relationships;
+    std::set<std::string, std::less<>> office;
 };
 ReferencePrefixes FindReferencePrefixes(std::string_view part);
 

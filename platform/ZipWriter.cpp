@@ -233,6 +233,15 @@ int FinishArchive(ZipArchive& archive) {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr int kDeflateLevel = 8;
+// minizip's own "version made by" (MS-DOS), as its shorter calls write it.
+constexpr uLong kVersionMadeBy = 0;
+// General purpose bit 11 (language encoding): the name is UTF-8.
+constexpr uLong kUtf8NameFlag = 1u << 11;
+// An entry with a UTF-8 name is "made by" Unix (ZIP 2.0), a regular file readable by
+// all: Info-ZIP's tools read the name of an entry made by MS-DOS in the OEM code page
+// whatever bit 11 says.
+constexpr uLong kUnixVersionMadeBy = (3u << 8) | 20u;
+constexpr uLong kUnixRegularFile = 0100644u << 16;
 
 } // namespace
 
@@ -282,9 +291,18 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
     info.tmz_date = entryTime(sourceFile);
     const bool stored = IsStoredZipEntryName(name);
     const int zip64 = expected >= 0xFFFFFFFFu ? 1 : 0;
-    if (zipOpenNewFileInZip3_64(archive->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+    // General purpose bit 11: the name is UTF-8. Set only where it says something, on
+    // names that are not ASCII; ASCII reads the same in every code page.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const uLong flagBase = ascii ? 0 : kUtf8NameFlag;
+    if (!ascii)
+        info.external_fa = kUnixRegularFile;
+    if (zipOpenNewFileInZip4_64(archive->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 stored ? 0 : Z_DEFLATED, stored ? 0 : kDeflateLevel, 0, -MAX_WBITS,
-                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                ascii ? kVersionMadeBy : kUnixVersionMadeBy, flagBase,
+                                zip64) != ZIP_OK)
         return kZipWriteFailed;
 
     // The entry holds the bytes the file had when it was opened: a file that grows

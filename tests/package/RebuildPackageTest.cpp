@@ -111,10 +111,9 @@ const std::string CutParagraphStart =
     "<w:hyperlink w:anchor=\"x\"><w:r><w:t>Link</w:t></w:r></w:hyperlink>";
 const std::string CutParagraphKept = CutParagraphStart + " </w:p>";
 // What a damaged stream inflates to after its damage: bytes that are no document,
-// among them repeats of earlier elements.
-const std::string Garbage = "\x01\x9C\xF0<w:p w:rsidR=\"00E40001\"><w:r><w:t>Repeat</w:t></w:r>"
-                            "</w:p></w:tc></w:tr></w:tbl>" +
-                            P2 + "\xFE<w:r";
+// with pieces of tags among them.
+const std::string Garbage = "\x01\x9C\xF0<w:p w:rsidR=\"00E4\x02\"><w:r><w:t>Rep\x1B</w:t>"
+                            "</w:p></w:tc></w:tr></w:tbl><w:p w:rsidR=\"\xFE<w:r><w:t>x</w:p>";
 
 struct BodyCase {
     const char* name;
@@ -199,6 +198,9 @@ std::vector<BodyCase> BodyCases() {
         {"DamageFollowedByGarbage", P1 + T1 + CutParagraphStart + "<w:r><w:t>da" + Garbage, true,
          Copied(P1) + T1 + CutParagraphKept},
         {"GarbageBetweenElements", P1 + T1 + Garbage, true, Copied(P1) + T1},
+        {"WellFormedElementsAfterTheDamageStand",
+         CutParagraphStart + "<w:r><w:t>da\x01" + Garbage + P2 + Garbage, true,
+         CutParagraphKept + Copied(P2)},
     };
 }
 
