@@ -72,6 +72,37 @@ TEST(WellFormedXmlLimits, DeepNestingIsRefusedNotFollowed) {
     EXPECT_FALSE(docxml::IsWellFormedXml(deep));
 }
 
+// libxml2's own messages (an encoding converter's, say) stay inside the check.
+TEST(WellFormedXmlLimits, WritesNothingToStandardError) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(docxml::IsWellFormedXml(
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><a>\x80\xFF\xFE</a>"));
+    EXPECT_FALSE(
+        docxml::IsWellFormedXml("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\x8E\xFF</a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a>caf\xC3(</a>"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FirstSyntaxError, LiesAtOrJustAfterTheFirstWrongByte) {
+    EXPECT_EQ(docxml::FirstSyntaxError("<a><b/></a>"), std::nullopt);
+    EXPECT_EQ(docxml::FirstSyntaxError("<a><p:b/></a>"), std::nullopt); // namespaces aside
+    const std::string cut = "<a><b>text</b><c>te";
+    EXPECT_EQ(docxml::FirstSyntaxError(cut), cut.size());
+    const std::string control = "<a><b>text</b><c>t\x01xt</c></a>";
+    const auto at = docxml::FirstSyntaxError(control);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, control.find('\x01'));
+    EXPECT_LE(*at, control.find("</c>"));
+}
+
+TEST(XmlPartName, ByTheEndOfTheFileName) {
+    EXPECT_TRUE(docxml::IsXmlPartName("_rels/.rels"));
+    EXPECT_TRUE(docxml::IsXmlPartName("word/_rels/document.xml.RELS"));
+    EXPECT_TRUE(docxml::IsXmlPartName("word/Styles.XML"));
+    EXPECT_FALSE(docxml::IsXmlPartName("word/media/image1.png"));
+    EXPECT_FALSE(docxml::IsXmlPartName("word/xml"));
+}
+
 struct TargetCase {
     const char* source;
     const char* target;
