@@ -23,6 +23,13 @@ public:
     // one, and those past the budget count as failed.
     std::vector<bool> Check(const std::vector<std::string>& pieces);
 
+    // Whether one piece may stand, checked on its own (within the budget: false
+    // once it is spent).
+    bool Stands(std::string_view piece) { return CheckOne(piece); }
+
+    // The head that the pieces are checked under.
+    std::string_view Head() const { return m_head; }
+
     // The part of a piece that may stand when the whole may not: of a table its
     // rows, of a row its cells, of a cell its paragraphs and tables, of a paragraph
     // its runs, of a run its text and the like, each kept whole when it may stand

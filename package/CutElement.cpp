@@ -75,6 +75,13 @@ void Append(std::string& out, std::string_view doc, std::size_t begin, std::size
 } // namespace
 
 std::optional<DocumentCut> FindDocumentCut(std::string_view doc) {
+    // A document that ends with the end of its body was not cut (its end follows
+    // any damage): its close is looked for first, near the end, before the bytes are
+    // parsed.
+    constexpr std::size_t kTail = 64 * 1024;
+    const std::size_t tail = doc.size() > kTail ? doc.size() - kTail : 0;
+    if (doc.find(kBodyEnd, tail) != std::string_view::npos)
+        return std::nullopt;
     const std::optional<std::size_t> damage = FirstSyntaxError(doc);
     if (!damage || doc.find(kBodyEnd, *damage) != std::string_view::npos)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "document/TagScan.h"
 #include "package/CutElement.h"
 #include "package/RebuildScan.h"
+#include "package/XmlCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,41 +115,80 @@ std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool
 
 namespace {
 
+// The bytes of one copy: its bytes of the document and a fresh end tag; empty when
+// there is no memory for them (the copy is left out).
+std::string CopyBytes(std::string_view doc, const Copy& copy) {
+    std::string piece;
+    try {
+        piece.reserve(copy.to - copy.from + copy.endTag.size());
+        piece.append(doc.substr(copy.from, copy.to - copy.from));
+        piece.append(copy.endTag);
+    } catch (const std::bad_alloc&) {
+        piece.clear();
+    }
+    return piece;
+}
+
+std::size_t CopySize(const Copy& copy) {
+    return copy.to - copy.from + copy.endTag.size();
+}
+
 void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
                const std::vector<Copy>& copies, int depth, std::vector<std::string>& out) {
-    std::vector<std::string> pieces;
-    pieces.reserve(copies.size());
-    for (const Copy& copy : copies) {
-        std::string piece;
+    constexpr std::string_view kBodyStart = "<w:body>";
+    constexpr std::string_view kBodyEnd = "</w:body></w:document>";
+    const std::string_view head = checker.Head();
+    for (std::size_t first = 0; first < copies.size();) {
+        std::size_t last = first;
+        std::size_t size = 0;
+        while (last < copies.size() &&
+               (last == first || size + CopySize(copies[last]) <= BodyChecker::kBatchBytes))
+            size += CopySize(copies[last++]);
+        // A run of copies is checked together, in one document, and stands as one
+        // piece when it may; only the copies of a run that may not are looked at
+        // one by one.
+        std::string run;
         try {
-            piece.reserve(copy.to - copy.from + copy.endTag.size());
-            piece.append(doc.substr(copy.from, copy.to - copy.from));
-            piece.append(copy.endTag);
+            run.reserve(head.size() + kBodyStart.size() + size + kBodyEnd.size());
+            run.append(head);
+            run.append(kBodyStart);
+            for (std::size_t i = first; i < last; ++i) {
+                run.append(doc.substr(copies[i].from, copies[i].to - copies[i].from));
+                run.append(copies[i].endTag);
+            }
+            run.append(kBodyEnd);
         } catch (const std::bad_alloc&) {
-            piece.clear(); // no memory for it: left out
+            run.clear();
         }
-        pieces.push_back(std::move(piece));
-    }
-    const std::vector<bool> ok = checker.Check(pieces);
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const Copy& copy = copies[i];
-        if (pieces[i].empty())
+        if (!run.empty() && IsWellFormedXml(run)) {
+            run.erase(run.size() - kBodyEnd.size());
+            run.erase(0, head.size() + kBodyStart.size());
+            out.push_back(std::move(run));
+            first = last;
             continue;
-        if (ok[i]) {
-            out.push_back(std::move(pieces[i]));
-        } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 &&
-                   depth < kMaxReselectDepth) {
-            // What lies inside stands on its own: the paragraphs of a text box, or
-            // the paragraphs that a damaged end tag made part of this one.
-            AddPieces(checker, selector, doc,
-                      selector.Select(copy.firstMarker, copy.nextMarker,
-                                      depth + 1 < kMaxReselectDepth, false),
-                      depth + 1, out);
-        } else if (std::optional<std::string> part = checker.Prune(pieces[i])) {
-            out.push_back(std::move(*part));
         }
-        pieces[i].clear();
-        pieces[i].shrink_to_fit();
+        run.clear();
+        run.shrink_to_fit();
+        for (std::size_t i = first; i < last; ++i) {
+            const Copy& copy = copies[i];
+            std::string piece = CopyBytes(doc, copy);
+            if (piece.empty())
+                continue;
+            if (last - first > 1 && checker.Stands(piece)) {
+                out.push_back(std::move(piece));
+            } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 &&
+                       depth < kMaxReselectDepth) {
+                // What lies inside stands on its own: the paragraphs of a text box, or
+                // the paragraphs that a damaged end tag made part of this one.
+                AddPieces(checker, selector, doc,
+                          selector.Select(copy.firstMarker, copy.nextMarker,
+                                          depth + 1 < kMaxReselectDepth, false),
+                          depth + 1, out);
+            } else if (std::optional<std::string> part = checker.Prune(piece)) {
+                out.push_back(std::move(*part));
+            }
+        }
+        first = last;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "package/XmlTags.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -127,30 +128,42 @@ ReferencePrefixes FindReferencePrefixes(std::string_view part) {
 
 namespace {
 
-// Whether the bytes may hold anything that RemoveUndefinedReferences takes out: a
-// quick look for the names it acts on, so that most copies are passed over whole.
-bool MayHoldReferences(std::string_view copy, const DefinedRelationships& defined,
+// Whether bytes hold `needle` (memmem: quick also where the needle's first byte is
+// common, as "w" is in WordprocessingML).
+bool Holds(std::string_view bytes, std::string_view needle) {
+    return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+}
+
+} // namespace
+
+bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defined,
                        const ReferencePrefixes& prefixes) {
     // Many prefixes would cost a search each: the walk looks at every tag once.
     if (prefixes.relationships.size() + prefixes.office.size() > 4)
         return true;
     for (const std::string& prefix : prefixes.relationships)
-        if (copy.find(prefix + ":") != std::string_view::npos)
+        if (Holds(bytes, prefix + ":"))
             return true;
     for (const std::string& prefix : prefixes.office)
-        if (copy.find(prefix + ":relid") != std::string_view::npos)
+        if (Holds(bytes, prefix + ":relid"))
             return true;
-    if (copy.find("w:dataBinding") != std::string_view::npos)
+    if (Holds(bytes, "w:dataBinding"))
         return true;
-    if (defined.numbered)
-        for (const auto& [element, type] : kNumberedReferences)
-            if (!defined.types.count(std::string(type)) &&
-                copy.find(element) != std::string_view::npos)
-                return true;
+    if (defined.numbered) {
+        // One search per kind of part: "noteReference" finds the footnote and endnote
+        // references, "w:comment" the comment references and ranges.
+        const bool notes = !defined.types.count("footnotes") || !defined.types.count("endnotes");
+        if (notes && Holds(bytes, "noteReference"))
+            return true;
+        if (!defined.types.count("comments") && Holds(bytes, "w:comment"))
+            return true;
+    }
     return false;
 }
 
-} // namespace
+bool MayHoldFields(std::string_view bytes) {
+    return Holds(bytes, "w:fldChar");
+}
 
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes) {
@@ -250,7 +263,7 @@ void BalanceFields(std::vector<std::string>& pieces) {
     std::vector<Mark> cuts;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const std::string_view piece = pieces[p];
-        if (piece.find("w:fldChar") == std::string_view::npos)
+        if (!MayHoldFields(piece))
             continue;
         std::size_t pos = 0;
         while (const std::optional<Tag> tag = NextTag(piece, pos)) {

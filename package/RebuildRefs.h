@@ -39,6 +39,15 @@ struct DefinedRelationships {
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes);
 
+// Whether the bytes may hold anything that RemoveUndefinedReferences takes out: a
+// quick look for the names it acts on. Bytes without them come back unchanged.
+bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defined,
+                       const ReferencePrefixes& prefixes);
+
+// Whether the bytes may hold field characters (BalanceFields passes over pieces
+// without them).
+bool MayHoldFields(std::string_view bytes);
+
 // Takes the field characters (w:fldChar) of the complex fields that the pieces of a
 // body, in their order, leave open or close without opening out of the pieces: a
 // word processor takes everything after a field that never ends for that field's
