@@ -1,10 +1,10 @@
 #include "package/RebuildRefs.h"
 
 #include "document/TagScan.h"
+#include "package/ByteSearch.h"
 #include "package/XmlTags.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -128,10 +128,8 @@ ReferencePrefixes FindReferencePrefixes(std::string_view part) {
 
 namespace {
 
-// Whether bytes hold `needle` (memmem: quick also where the needle's first byte is
-// common, as "w" is in WordprocessingML).
 bool Holds(std::string_view bytes, std::string_view needle) {
-    return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+    return HoldsBytes(bytes, needle);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // of relationship targets and the removal of references to undefined relationships.
 
 #include "package/XmlCheck.h"
+#include "package/ByteSearch.h"
 #include "package/PackageRels.h"
 #include "package/RebuildRefs.h"
 
@@ -101,6 +102,25 @@ TEST(XmlPartName, ByTheEndOfTheFileName) {
     EXPECT_TRUE(docxml::IsXmlPartName("word/Styles.XML"));
     EXPECT_FALSE(docxml::IsXmlPartName("word/media/image1.png"));
     EXPECT_FALSE(docxml::IsXmlPartName("word/xml"));
+}
+
+TEST(HoldsBytes, FindsANeedleWhereverItLies) {
+    const std::string filler(37, 'x');
+    for (std::string_view needle : {"r:", "w:dataBinding", "noteReference", "Q"}) {
+        SCOPED_TRACE(std::string(needle));
+        for (std::size_t at = 0; at <= filler.size(); ++at) {
+            const std::string bytes =
+                filler.substr(0, at) + std::string(needle) + filler.substr(at);
+            EXPECT_TRUE(docxml::HoldsBytes(bytes, needle)) << at;
+            // The needle cut by one byte at either end is not found.
+            EXPECT_FALSE(docxml::HoldsBytes(
+                filler.substr(0, at) + std::string(needle.substr(1)) + filler.substr(at), needle))
+                << at;
+            EXPECT_FALSE(docxml::HoldsBytes(bytes.substr(0, at + needle.size() - 1), needle)) << at;
+        }
+    }
+    EXPECT_FALSE(docxml::HoldsBytes("", "r:"));
+    EXPECT_FALSE(docxml::HoldsBytes("r", "r:"));
 }
 
 struct TargetCase {
