@@ -133,11 +133,17 @@ std::size_t CopySize(const Copy& copy) {
     return copy.to - copy.from + copy.endTag.size();
 }
 
+// One copy that did not stand in its run: kept when it stands on its own (`tried`:
+// known not to), else what lies inside it or what Prune keeps of it.
+void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
+              const Copy& copy, bool tried, int depth, std::vector<std::string>& out);
+
 void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
                const std::vector<Copy>& copies, int depth, std::vector<std::string>& out) {
     constexpr std::string_view kBodyStart = "<w:body>";
     constexpr std::string_view kBodyEnd = "</w:body></w:document>";
     const std::string_view head = checker.Head();
+    const std::size_t prefix = head.size() + kBodyStart.size();
     for (std::size_t first = 0; first < copies.size();) {
         std::size_t last = first;
         std::size_t size = 0;
@@ -145,50 +151,82 @@ void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_v
                (last == first || size + CopySize(copies[last]) <= BodyChecker::kBatchBytes))
             size += CopySize(copies[last++]);
         // A run of copies is checked together, in one document, and stands as one
-        // piece when it may; only the copies of a run that may not are looked at
-        // one by one.
+        // piece when it may. When it may not, the copies that ended cleanly before
+        // the first error stand as one piece, the copy after them is looked at on its
+        // own, and the rest of the run is checked again, with the head written over
+        // the bytes already handled: one parse per damaged copy.
+        const std::size_t runFirst = first;
         std::string run;
+        std::vector<std::size_t> copyEnds; // of copies[runFirst + k], in run
         try {
-            run.reserve(head.size() + kBodyStart.size() + size + kBodyEnd.size());
+            run.reserve(prefix + size + kBodyEnd.size());
             run.append(head);
             run.append(kBodyStart);
             for (std::size_t i = first; i < last; ++i) {
                 run.append(doc.substr(copies[i].from, copies[i].to - copies[i].from));
                 run.append(copies[i].endTag);
+                copyEnds.push_back(run.size());
             }
             run.append(kBodyEnd);
         } catch (const std::bad_alloc&) {
             run.clear();
         }
-        if (!run.empty() && IsWellFormedXml(run)) {
-            run.erase(run.size() - kBodyEnd.size());
-            run.erase(0, head.size() + kBodyStart.size());
-            out.push_back(std::move(run));
-            first = last;
+        if (run.empty()) {
+            // No memory for the run: each copy on its own.
+            for (; first < last; ++first)
+                AddAlone(checker, selector, doc, copies[first], false, depth, out);
             continue;
         }
-        run.clear();
-        run.shrink_to_fit();
-        for (std::size_t i = first; i < last; ++i) {
-            const Copy& copy = copies[i];
-            std::string piece = CopyBytes(doc, copy);
-            if (piece.empty())
-                continue;
-            if (last - first > 1 && checker.Stands(piece)) {
-                out.push_back(std::move(piece));
-            } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 &&
-                       depth < kMaxReselectDepth) {
-                // What lies inside stands on its own: the paragraphs of a text box, or
-                // the paragraphs that a damaged end tag made part of this one.
-                AddPieces(checker, selector, doc,
-                          selector.Select(copy.firstMarker, copy.nextMarker,
-                                          depth + 1 < kMaxReselectDepth, false),
-                          depth + 1, out);
-            } else if (std::optional<std::string> part = checker.Prune(piece)) {
-                out.push_back(std::move(*part));
+        std::size_t offset = 0; // where the document of the copies from `first` on begins
+        std::vector<std::size_t> ends;
+        while (first < last) {
+            ends.clear();
+            const bool whole = IsWellFormedXml(std::string_view(run).substr(offset), 3, ends);
+            std::size_t standing = whole ? last - first : 0; // copies from `first` on
+            for (std::size_t e = 0; !whole && first + standing < last;) {
+                const std::size_t end = copyEnds[first + standing - runFirst] - offset;
+                while (e < ends.size() && ends[e] < end)
+                    ++e;
+                if (e == ends.size() || ends[e] != end)
+                    break;
+                ++standing;
             }
+            const std::size_t begin = first == runFirst ? prefix : copyEnds[first - 1 - runFirst];
+            const bool onlyThis = standing == 0 && first + 1 == last;
+            if (standing > 0)
+                out.push_back(run.substr(begin, copyEnds[first + standing - 1 - runFirst] - begin));
+            first += standing;
+            if (first == last)
+                break;
+            // A run of this copy alone has failed already.
+            AddAlone(checker, selector, doc, copies[first], onlyThis, depth, out);
+            ++first;
+            if (first == last)
+                break;
+            // The head goes right before the next copy, over bytes already handled.
+            const std::size_t next = copyEnds[first - 1 - runFirst];
+            offset = next - prefix;
+            run.replace(offset, prefix, std::string(head) + std::string(kBodyStart));
         }
-        first = last;
+    }
+}
+
+void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
+              const Copy& copy, bool tried, int depth, std::vector<std::string>& out) {
+    std::string piece = CopyBytes(doc, copy);
+    if (piece.empty())
+        return;
+    if (!tried && checker.Stands(piece)) {
+        out.push_back(std::move(piece));
+    } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 && depth < kMaxReselectDepth) {
+        // What lies inside stands on its own: the paragraphs of a text box, or the
+        // paragraphs that a damaged end tag made part of this one.
+        AddPieces(checker, selector, doc,
+                  selector.Select(copy.firstMarker, copy.nextMarker, depth + 1 < kMaxReselectDepth,
+                                  false),
+                  depth + 1, out);
+    } else if (std::optional<std::string> part = checker.Prune(piece)) {
+        out.push_back(std::move(*part));
     }
 }
 

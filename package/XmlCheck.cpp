@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,30 @@ namespace {
 struct CheckState {
     bool doctype = false;
     bool syntaxError = false;
+    bool anyError = false;
+    bool pastNamespaceErrors = false;
     std::optional<std::size_t> firstError; // bytes consumed at the first error, namespaces aside
+    // With `ends`: where the elements at `endDepth` closed before the first error.
+    std::vector<std::size_t>* ends = nullptr;
+    int endDepth = 0;
+    int depth = 0;
 };
+
+void OnStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                    const xmlChar**, int, int, const xmlChar**) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    ++static_cast<CheckState*>(ctxt->_private)->depth;
+}
+
+void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* state = static_cast<CheckState*>(ctxt->_private);
+    if (--state->depth == state->endDepth && !state->anyError) {
+        const long consumed = xmlByteConsumed(ctxt);
+        if (consumed >= 0)
+            state->ends->push_back(static_cast<std::size_t>(consumed));
+    }
+}
 
 // A document type declaration ends the parse: the part is not taken.
 void OnInternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -38,13 +61,22 @@ void OnInternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlCh
 // context, and the position of the first error is kept.
 void OnError(void* context, xmlErrorPtr error) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    if (!ctxt || !ctxt->_private || (error && error->domain == XML_FROM_NAMESPACE))
+    if (!ctxt || !ctxt->_private)
         return;
     auto* state = static_cast<CheckState*>(ctxt->_private);
+    state->anyError = true;
+    // The verdict is known at the first error; only the search for a syntax error
+    // goes on past namespace errors.
+    if (error && error->domain == XML_FROM_NAMESPACE) {
+        if (!state->pastNamespaceErrors)
+            xmlStopParser(ctxt);
+        return;
+    }
     if (!state->firstError) {
         const long consumed = xmlByteConsumed(ctxt);
         state->firstError = consumed > 0 ? static_cast<std::size_t>(consumed) : 0;
     }
+    xmlStopParser(ctxt); // after the position is read: stopping drops the input
 }
 
 // Messages that libxml2 sends past the parse context (an encoding converter's, say).
@@ -104,6 +136,10 @@ bool Check(std::string_view bytes, CheckState& state) {
     handler.initialized = XML_SAX2_MAGIC;
     handler.internalSubset = OnInternalSubset;
     handler.serror = OnError;
+    if (state.ends) {
+        handler.startElementNs = OnStartElement;
+        handler.endElementNs = OnEndElement;
+    }
     std::memcpy(ctxt->sax, &handler, sizeof handler);
     ctxt->userData = ctxt.get();
     ctxt->_private = &state;
@@ -111,7 +147,7 @@ bool Check(std::string_view bytes, CheckState& state) {
     xmlParseDocument(ctxt.get());
     const bool wellFormed = ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0 && !state.doctype;
     state.syntaxError = ctxt->wellFormed == 0 || state.doctype;
-    if (state.syntaxError && !state.firstError) {
+    if (state.syntaxError && !state.firstError && !ctxt->disableSAX) {
         const long consumed = xmlByteConsumed(ctxt.get());
         state.firstError = consumed > 0 ? static_cast<std::size_t>(consumed) : 0;
     }
@@ -125,8 +161,16 @@ bool IsWellFormedXml(std::string_view bytes) {
     return Check(bytes, state);
 }
 
+bool IsWellFormedXml(std::string_view bytes, int depth, std::vector<std::size_t>& ends) {
+    CheckState state;
+    state.ends = &ends;
+    state.endDepth = depth - 1;
+    return Check(bytes, state);
+}
+
 std::optional<std::size_t> FirstSyntaxError(std::string_view bytes) {
     CheckState state;
+    state.pastNamespaceErrors = true;
     if (Check(bytes, state) || !state.syntaxError)
         return std::nullopt;
     return std::min(state.firstError.value_or(0), bytes.size());

@@ -12,12 +12,19 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace docxml {
 
 // True when bytes form one well-formed XML document. Empty bytes and documents of
 // 2^31 bytes or more give false.
 bool IsWellFormedXml(std::string_view bytes);
+
+// The same, and where the elements nested `depth` deep (1: the root) ended before
+// the first error, namespace errors included: the byte offsets one past their end
+// tags, in order. An element that ends so left the bytes before it well-formed, as far
+// as they go.
+bool IsWellFormedXml(std::string_view bytes, int depth, std::vector<std::size_t>& ends);
 
 // Where bytes stop being well-formed XML, namespaces aside (a prefix that they do
 // not declare may be declared where they are copied to): the byte offset that the
