@@ -74,7 +74,13 @@ CONVERT_SECONDS = 120
 
 
 class Office:
-    """LibreOffice headless, one profile folder per worker thread."""
+    """LibreOffice headless, one profile folder per worker thread.
+
+    LibreOffice's first start with a new profile sets the profile up and may end
+    without doing what it was asked (a sound package then seemed not to open on
+    a fresh machine): each profile is started once before its first conversion,
+    and a conversion that gives nothing is tried once more, which the output
+    says. A package that gives nothing twice does not open."""
 
     def __init__(self, program, root):
         self.program = program
@@ -82,6 +88,7 @@ class Office:
         self.local = threading.local()
         self.count = 0
         self.lock = threading.Lock()
+        self.retries = []  # (package, whether the second try gave something)
 
     def _profile(self):
         if not hasattr(self.local, "profile"):
@@ -89,13 +96,17 @@ class Office:
                 self.count += 1
                 number = self.count
             self.local.profile = os.path.join(self.root, "profile%d" % number)
+            try:
+                subprocess.run([self.program, "-env:UserInstallation=file://" +
+                                self.local.profile, "--headless", "--norestore",
+                                "--terminate_after_init"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=CONVERT_SECONDS)
+            except subprocess.TimeoutExpired:
+                pass
         return self.local.profile
 
-    def _convert(self, package, folder, target, extension):
-        """The bytes LibreOffice writes for `package` in the format `target`;
-        None when it cannot open the package."""
-        out = os.path.join(folder, extension)
-        os.makedirs(out, exist_ok=True)
+    def _convert_once(self, package, out, target, extension):
         try:
             subprocess.run([self.program, "-env:UserInstallation=file://" + self._profile(),
                             "--headless", "--norestore", "--convert-to", target,
@@ -110,6 +121,18 @@ class Office:
                 return f.read()
         except OSError:
             return None
+
+    def _convert(self, package, folder, target, extension):
+        """The bytes LibreOffice writes for `package` in the format `target`;
+        None when it cannot open the package (twice)."""
+        out = os.path.join(folder, extension)
+        os.makedirs(out, exist_ok=True)
+        data = self._convert_once(package, out, target, extension)
+        if data is None:
+            data = self._convert_once(package, out, target, extension)
+            with self.lock:
+                self.retries.append((package, data is not None))
+        return data
 
     def to_text(self, package, folder):
         """LibreOffice's plain text of `package` (what its text export holds: the
@@ -324,6 +347,9 @@ def main():
             print("qdr-recover crashed: %s" % crash)
             return 1
 
+    for package, opened in office.retries:
+        print("LibreOffice gave nothing for %s on its first try; converted again: %s" % (
+            os.path.basename(package), "it opens" if opened else "it does not open"))
     results = [r for r in results if r is not None]
     if args.json:
         with open(args.json, "w") as f:
