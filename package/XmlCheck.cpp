@@ -201,6 +201,12 @@ bool IsRelationshipsPartName(const fs::path& name) {
 }
 
 bool IsSoundPart(const fs::path& file) {
+    std::string bytes;
+    return IsSoundPart(file, bytes);
+}
+
+bool IsSoundPart(const fs::path& file, std::string& bytes) {
+    bytes.clear();
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !fs::is_regular_file(status))
@@ -210,7 +216,6 @@ bool IsSoundPart(const fs::path& file) {
         return false;
     if (!IsXmlPartName(file.filename()))
         return true;
-    std::string bytes;
     return ReadPart(file, bytes) && IsWellFormedXml(bytes);
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,5 +46,9 @@ bool IsRelationshipsPartName(const std::filesystem::path& name);
 // A part that may go into a rebuilt package: a regular file that is not empty and,
 // when it is an XML part by its name, is well-formed. False when it cannot be read.
 bool IsSoundPart(const std::filesystem::path& file);
+
+// The same, leaving the bytes of an XML part that was read in `bytes` (empty for
+// other parts), so that a caller that reads it further does not read it again.
+bool IsSoundPart(const std::filesystem::path& file, std::string& bytes);
 
 } // namespace docxml
