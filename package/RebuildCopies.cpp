@@ -10,6 +10,8 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace docxml {
@@ -138,75 +140,135 @@ std::size_t CopySize(const Copy& copy) {
 void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
               const Copy& copy, bool tried, int depth, std::vector<std::string>& out);
 
+constexpr std::string_view kBodyStart = "<w:body>";
+constexpr std::string_view kBodyEnd = "</w:body></w:document>";
+
+// A run of copies in one document (the head, "<w:body>", the copies, the body's and
+// document's ends) and the verdict of its first check.
+struct Run {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::string bytes;                 // empty when there was no memory for it
+    std::vector<std::size_t> copyEnds; // of copies[first + k], in bytes
+    bool whole = false;                // the run is well-formed
+    std::vector<std::size_t> ends;     // where top-level elements ended before an error
+};
+
+void MakeRun(std::string_view head, std::string_view doc, const std::vector<Copy>& copies,
+             Run& run) noexcept {
+    try {
+        std::size_t size = head.size() + kBodyStart.size() + kBodyEnd.size();
+        for (std::size_t i = run.first; i < run.last; ++i)
+            size += CopySize(copies[i]);
+        run.bytes.reserve(size);
+        run.bytes.append(head);
+        run.bytes.append(kBodyStart);
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            run.bytes.append(doc.substr(copies[i].from, copies[i].to - copies[i].from));
+            run.bytes.append(copies[i].endTag);
+            run.copyEnds.push_back(run.bytes.size());
+        }
+        run.bytes.append(kBodyEnd);
+        run.whole = IsWellFormedXml(run.bytes, 3, run.ends);
+    } catch (const std::bad_alloc&) {
+        run.bytes.clear();
+        run.copyEnds.clear();
+        run.ends.clear();
+    }
+}
+
+// The runs' first checks, side by side on a few threads: each is a parse of its own.
+void MakeRuns(std::string_view head, std::string_view doc, const std::vector<Copy>& copies,
+              std::vector<Run>& runs) {
+    const std::size_t threads =
+        runs.size() < 2 ? 1 : std::min<std::size_t>(4, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&, t] {
+                for (std::size_t r = t; r < runs.size(); r += threads)
+                    MakeRun(head, doc, copies, runs[r]);
+            });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer helpers
+        }
+    }
+    const std::size_t step = helpers.size() + 1;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (r % threads == 0 || (r % threads) >= step)
+            MakeRun(head, doc, copies, runs[r]);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
                const std::vector<Copy>& copies, int depth, std::vector<std::string>& out) {
-    constexpr std::string_view kBodyStart = "<w:body>";
-    constexpr std::string_view kBodyEnd = "</w:body></w:document>";
     const std::string_view head = checker.Head();
     const std::size_t prefix = head.size() + kBodyStart.size();
-    for (std::size_t first = 0; first < copies.size();) {
-        std::size_t last = first;
-        std::size_t size = 0;
-        while (last < copies.size() &&
-               (last == first || size + CopySize(copies[last]) <= BodyChecker::kBatchBytes))
-            size += CopySize(copies[last++]);
-        // A run of copies is checked together, in one document, and stands as one
-        // piece when it may. When it may not, the copies that ended cleanly before
-        // the first error stand as one piece, the copy after them is looked at on its
-        // own, and the rest of the run is checked again, with the head written over
-        // the bytes already handled: one parse per damaged copy.
-        const std::size_t runFirst = first;
-        std::string run;
-        std::vector<std::size_t> copyEnds; // of copies[runFirst + k], in run
-        try {
-            run.reserve(prefix + size + kBodyEnd.size());
-            run.append(head);
-            run.append(kBodyStart);
-            for (std::size_t i = first; i < last; ++i) {
-                run.append(doc.substr(copies[i].from, copies[i].to - copies[i].from));
-                run.append(copies[i].endTag);
-                copyEnds.push_back(run.size());
+    // Runs of about kBatchBytes, made and checked a few at a time.
+    constexpr std::size_t kRunsAtOnce = 16;
+    for (std::size_t next = 0; next < copies.size();) {
+        std::vector<Run> runs;
+        while (next < copies.size() && runs.size() < kRunsAtOnce) {
+            Run run;
+            run.first = next;
+            std::size_t size = 0;
+            while (next < copies.size() &&
+                   (next == run.first || size + CopySize(copies[next]) <= BodyChecker::kBatchBytes))
+                size += CopySize(copies[next++]);
+            run.last = next;
+            runs.push_back(std::move(run));
+        }
+        MakeRuns(head, doc, copies, runs);
+        for (Run& run : runs) {
+            // A run that is well-formed stands as one piece. Otherwise the copies that
+            // ended cleanly before the first error stand as one piece, the copy after
+            // them is looked at on its own, and the rest of the run is checked again,
+            // with the head written over the bytes already handled: one parse per
+            // damaged copy.
+            std::size_t first = run.first;
+            const std::size_t last = run.last;
+            if (run.bytes.empty()) {
+                // No memory for the run: each copy on its own.
+                for (; first < last; ++first)
+                    AddAlone(checker, selector, doc, copies[first], false, depth, out);
+                continue;
             }
-            run.append(kBodyEnd);
-        } catch (const std::bad_alloc&) {
-            run.clear();
-        }
-        if (run.empty()) {
-            // No memory for the run: each copy on its own.
-            for (; first < last; ++first)
-                AddAlone(checker, selector, doc, copies[first], false, depth, out);
-            continue;
-        }
-        std::size_t offset = 0; // where the document of the copies from `first` on begins
-        std::vector<std::size_t> ends;
-        while (first < last) {
-            ends.clear();
-            const bool whole = IsWellFormedXml(std::string_view(run).substr(offset), 3, ends);
-            std::size_t standing = whole ? last - first : 0; // copies from `first` on
-            for (std::size_t e = 0; !whole && first + standing < last;) {
-                const std::size_t end = copyEnds[first + standing - runFirst] - offset;
-                while (e < ends.size() && ends[e] < end)
-                    ++e;
-                if (e == ends.size() || ends[e] != end)
+            std::size_t offset = 0; // where the document of the copies from `first` on begins
+            bool whole = run.whole;
+            std::vector<std::size_t> ends = std::move(run.ends);
+            while (first < last) {
+                std::size_t standing = whole ? last - first : 0; // copies from `first` on
+                for (std::size_t e = 0; !whole && first + standing < last;) {
+                    const std::size_t end = run.copyEnds[first + standing - run.first] - offset;
+                    while (e < ends.size() && ends[e] < end)
+                        ++e;
+                    if (e == ends.size() || ends[e] != end)
+                        break;
+                    ++standing;
+                }
+                const std::size_t begin =
+                    first == run.first ? prefix : run.copyEnds[first - 1 - run.first];
+                const bool onlyThis = standing == 0 && first + 1 == last;
+                if (standing > 0)
+                    out.push_back(run.bytes.substr(
+                        begin, run.copyEnds[first + standing - 1 - run.first] - begin));
+                first += standing;
+                if (first == last)
                     break;
-                ++standing;
+                // A run of this copy alone has failed already.
+                AddAlone(checker, selector, doc, copies[first], onlyThis, depth, out);
+                ++first;
+                if (first == last)
+                    break;
+                // The head goes right before the next copy, over bytes already handled.
+                offset = run.copyEnds[first - 1 - run.first] - prefix;
+                run.bytes.replace(offset, prefix, std::string(head) + std::string(kBodyStart));
+                ends.clear();
+                whole = IsWellFormedXml(std::string_view(run.bytes).substr(offset), 3, ends);
             }
-            const std::size_t begin = first == runFirst ? prefix : copyEnds[first - 1 - runFirst];
-            const bool onlyThis = standing == 0 && first + 1 == last;
-            if (standing > 0)
-                out.push_back(run.substr(begin, copyEnds[first + standing - 1 - runFirst] - begin));
-            first += standing;
-            if (first == last)
-                break;
-            // A run of this copy alone has failed already.
-            AddAlone(checker, selector, doc, copies[first], onlyThis, depth, out);
-            ++first;
-            if (first == last)
-                break;
-            // The head goes right before the next copy, over bytes already handled.
-            const std::size_t next = copyEnds[first - 1 - runFirst];
-            offset = next - prefix;
-            run.replace(offset, prefix, std::string(head) + std::string(kBodyStart));
+            run.bytes.clear();
+            run.bytes.shrink_to_fit();
         }
     }
 }
