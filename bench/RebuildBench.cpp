@@ -77,23 +77,35 @@ fs::path SalvagedFolder(bool damaged) {
     return folder;
 }
 
+// The skeleton's document, written anew before each rebuild.
+void WriteSkeleton(const fs::path& skeleton) {
+    benchutil::writeFile(skeleton / "word" / "document.xml",
+                         std::string(kHead) + "<w:body><w:p w:rsidR=\"1\"/></w:body></w:document>");
+}
+
+// Opens and scans the salvaged document; false (and the bench skipped) when it
+// cannot be opened.
+bool OpenAndScan(DocXml& doc, const fs::path& salvaged, benchmark::State& state) {
+    if (!doc.Open(salvaged / "word" / "document.xml")) {
+        state.SkipWithError("cannot open the document");
+        return false;
+    }
+    doc.ScanMarkers();
+    doc.RemoveTableInnerMarkers();
+    return true;
+}
+
 void Rebuild(benchmark::State& state, bool damaged) {
     GetApp().m_bProcessRunning = 1;
     const fs::path salvaged = SalvagedFolder(damaged);
     const fs::path skeleton = workFolder() / "skeleton";
     DocXml doc;
-    if (!doc.Open(salvaged / "word" / "document.xml")) {
-        state.SkipWithError("cannot open the document");
+    if (!OpenAndScan(doc, salvaged, state))
         return;
-    }
-    doc.ScanMarkers();
-    doc.RemoveTableInnerMarkers();
     const std::vector<DocMarker> markers = doc.m_markers;
     for (auto _ : state) {
         state.PauseTiming();
-        benchutil::writeFile(skeleton / "word" / "document.xml",
-                             std::string(kHead) +
-                                 "<w:body><w:p w:rsidR=\"1\"/></w:body></w:document>");
+        WriteSkeleton(skeleton);
         doc.m_markers = markers;
         state.ResumeTiming();
         if (!doc.RebuildPackage(salvaged, skeleton)) {
@@ -162,16 +174,10 @@ void BM_RebuildHostile(benchmark::State& state, const std::string& name) {
         state.PauseTiming();
         // The rebuild moves the parts: a fresh copy of the package for each run.
         const fs::path salvaged = HostileFolder(name);
-        benchutil::writeFile(skeleton / "word" / "document.xml",
-                             std::string(kHead) +
-                                 "<w:body><w:p w:rsidR=\"1\"/></w:body></w:document>");
+        WriteSkeleton(skeleton);
         DocXml doc;
-        if (!doc.Open(salvaged / "word" / "document.xml")) {
-            state.SkipWithError("cannot open the document");
+        if (!OpenAndScan(doc, salvaged, state))
             return;
-        }
-        doc.ScanMarkers();
-        doc.RemoveTableInnerMarkers();
         state.ResumeTiming();
         if (!doc.RebuildPackage(salvaged, skeleton)) {
             state.SkipWithError("the rebuild failed");
