@@ -12,7 +12,8 @@
 //   the salvaged document's own start tag are added to it (RebuildScan.h).
 // - Only what is well-formed in the rebuilt document is written (RebuildCopies.h):
 //   bytes that are not XML, unbalanced tags or undeclared prefixes leave out the
-//   paragraph, table, row, cell or run that holds them, and no more.
+//   paragraph, table, row, cell or run that holds them, and no more; of the element
+//   that damage cut off, what was whole before the damage (CutElement.h).
 // - Every relationship id that the document and the other parts use is defined
 //   (RebuildRefs.h). When the document's own relationships did not arrive, the
 //   skeleton's are kept, and no id of the salvaged document means anything there:
