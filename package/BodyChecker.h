@@ -1,6 +1,6 @@
 #pragma once
 // Whether pieces of body content may stand in the rebuilt document, and what of a
-// piece may stand when the whole may not (internal to document/).
+// piece may stand when the whole may not (internal to package/).
 
 #include <cstddef>
 #include <optional>

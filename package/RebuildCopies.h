@@ -1,5 +1,5 @@
 #pragma once
-// What the rebuilt document's body is made of (internal to document/): the
+// What the rebuilt document's body is made of (internal to package/): the
 // top-level paragraphs and tables of the salvaged document, chosen from the marker
 // list, as far as they may stand in the rebuilt document (BodyChecker.h).
 

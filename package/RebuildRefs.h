@@ -1,6 +1,6 @@
 #pragma once
 // Taking out of copied document bytes the references to relationships that the
-// rebuilt package does not define (internal to document/): a document that names
+// rebuilt package does not define (internal to package/): a document that names
 // an undefined relationship id does not open.
 
 #include <set>

@@ -1,5 +1,5 @@
 #pragma once
-// Whether bytes are a well-formed XML document (internal to document/), checked
+// Whether bytes are a well-formed XML document (internal to package/), checked
 // with libxml2: nesting, names, attributes, character references and encoding,
 // and namespace well-formedness (every prefix declared). The bytes are parsed
 // from memory without building a tree, without network access, without loading
