@@ -63,6 +63,9 @@ void OnError(void* context, xmlErrorPtr error) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
     if (!ctxt || !ctxt->_private)
         return;
+    // A warning (an unknown xml:space value, say) is no error: the parse goes on.
+    if (error && error->level == XML_ERR_WARNING)
+        return;
     auto* state = static_cast<CheckState*>(ctxt->_private);
     state->anyError = true;
     // The verdict is known at the first error; only the search for a syntax error
@@ -145,7 +148,9 @@ bool Check(std::string_view bytes, CheckState& state) {
     ctxt->_private = &state;
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     xmlParseDocument(ctxt.get());
-    const bool wellFormed = ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0 && !state.doctype;
+    // A parse that stopped at an error is never taken for a verdict of well-formed.
+    const bool wellFormed =
+        ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0 && !state.doctype && !state.anyError;
     state.syntaxError = ctxt->wellFormed == 0 || state.doctype;
     if (state.syntaxError && !state.firstError && !ctxt->disableSAX) {
         const long consumed = xmlByteConsumed(ctxt.get());

@@ -84,6 +84,13 @@ TEST(WellFormedXmlLimits, WritesNothingToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A warning does not end the check: what follows it is checked as well.
+TEST(WellFormedXmlLimits, AWarningIsNoVerdict) {
+    EXPECT_TRUE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b/></a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b></a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b>\x01</b></a>"));
+}
+
 TEST(FirstSyntaxError, LiesAtOrJustAfterTheFirstWrongByte) {
     EXPECT_EQ(docxml::FirstSyntaxError("<a><b/></a>"), std::nullopt);
     EXPECT_EQ(docxml::FirstSyntaxError("<a><p:b/></a>"), std::nullopt); // namespaces aside
