@@ -278,13 +278,19 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         doc.RemoveTableInnerMarkers();
         page->SetStatusText(kExtractingText);
         doc.ExtractItems(); // the writer reads the engine's own list
+        // A damaged document of which no text is left has no rendition to
+        // show. (After a Stop the page shows what was found by then.)
+        const bool noText =
+            app.m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
         page->SetStatusText(kWritingText);
         page->SetStatusText(kVerifyingText);
         const std::string rendition = inputFolder + "output.html";
-        doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
-        if (doc.Failed()) { // no whole rendition to show
-            const std::string why =
-                doc.OutOfMemory() ? std::string(kReasonNoMemory) : CannotWriteTo(inputFolder);
+        if (!noText)
+            doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
+        if (doc.Failed() || noText) { // no whole rendition to show
+            const std::string why = noText              ? std::string(kReasonNoText)
+                                    : doc.OutOfMemory() ? std::string(kReasonNoMemory)
+                                                        : CannotWriteTo(inputFolder);
             doc.Clear();
             if (doc.m_file.isOpen())
                 doc.m_file.close();

@@ -80,10 +80,16 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     doc.RemoveTableInnerMarkers();
     SetStatusText(kExtractingText);
     doc.ExtractItems(); // the writer reads the engine's own list
+    // A damaged document of which no text is left makes no page: a page
+    // without text would pass for a recovered document. (After a Stop the
+    // page holds what was found by then.)
+    const bool noText =
+        GetApp().m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
     SetStatusText(kWritingText);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
-    doc.WriteHtml(outputFolder + "output.html");
+    if (!noText)
+        doc.WriteHtml(outputFolder + "output.html");
     // The engine says when the page could not be written whole, and whether
     // memory was wanting.
     const bool written = !doc.Failed();
@@ -93,6 +99,8 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
         doc.m_file.close();
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
+    if (noText)
+        return StepResult::Failed(kReasonNoText);
     if (written)
         return StepResult::Written();
     return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));

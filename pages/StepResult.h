@@ -14,6 +14,7 @@ inline constexpr char kReasonUnreadableDocument[] = "could not read the document
 inline constexpr char kReasonNoWorkFolder[] = "could not write to the work folder";
 inline constexpr char kReasonNoMemory[] = "not enough memory";
 inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
+inline constexpr char kReasonNoText[] = "no text could be recovered from the document";
 
 struct StepResult {
     enum class Outcome {
