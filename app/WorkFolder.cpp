@@ -89,7 +89,11 @@ std::string CQuorvelToolsMSWordRepProjApp::GetTempFolder() {
     if (root.empty())
         return {};
     const std::string folder = root + kWorkFolderName;
-    platform::createFolder(folder); // an existing folder, or a failure, is passed over
+    // A symbolic link in the work folder's place is removed, never followed,
+    // and a fresh folder made: what lies below it is read, written and deleted
+    // by path. Without a real folder there is no work folder at all.
+    if (!platform::makeOwnFolder(folder))
+        return {};
     return folder + "/";
 }
 
@@ -132,7 +136,7 @@ std::string CQuorvelToolsMSWordRepProjApp::WriteMessagePage(std::u16string_view 
         return {};
     const std::string path = folder + "tmpWord.htm";
     platform::File file;
-    if (!file.open(path, platform::File::Mode::CreateReadWrite))
+    if (!platform::removeLink(path) || !file.open(path, platform::File::Mode::CreateReadWrite))
         return {};
     std::string bytes;
     bytes.reserve(text.size() * 2);

@@ -1,12 +1,16 @@
 // Zip::Extract on a 64 MB package (text-like deflated parts and stored images)
 // against a baseline that inflates the same entries with zlib, knowing where
 // they are, and writes them to files in the same kind of folder; and the scan
-// alone over 64 MB without any signature. The salvage's extra memory (peak
-// resident size over the size before the call) is reported as a counter.
+// alone over 64 MB without any signature; and archives under 5 MB shaped to
+// make the salvage work hard (many descriptors, many headers, many entries
+// that overlap), whose time must stay linear in their size. The salvage's
+// extra memory (peak resident size over the size before the call) is reported
+// as a counter.
 
 #include "app/App.h"
 #include "bench/BenchUtil.h"
 #include "salvage/Zip.h"
+#include "tests/salvage/HostileZips.h"
 #include "tests/salvage/ZipBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -212,7 +216,63 @@ void BM_ScanWithoutSignatures(benchmark::State& state) {
     runSalvage(state, path, kPackageSize);
 }
 
+// One hostile shape, its argument the number of descriptors or headers.
+template <std::string (*Make)(std::size_t)>
+void hostile(benchmark::State& state, const char* name) {
+    const std::string bytes = Make(static_cast<std::size_t>(state.range(0)));
+    const auto file = workFolder() / (std::string(name) + std::to_string(state.range(0)) + ".zip");
+    writeFile(file, bytes);
+    runSalvage(state, file, bytes.size());
+    state.counters["archive_kB"] = static_cast<double>(bytes.size() / 1024);
+}
+
+std::string falseDescriptors(std::size_t count) {
+    return ziptest::manyDescriptors(count, false);
+}
+std::string provingLastDescriptor(std::size_t count) {
+    return ziptest::manyDescriptors(count, true);
+}
+
+// A stored streamed entry followed by descriptors that all claim its data;
+// only the last one (or none) proves it.
+void BM_ManyDescriptors(benchmark::State& state) {
+    hostile<falseDescriptors>(state, "descriptors");
+}
+void BM_ManyDescriptorsLastProves(benchmark::State& state) {
+    hostile<provingLastDescriptor>(state, "proving");
+}
+// Many stored streamed entries whose descriptors all lie at the archive's end.
+void BM_DescriptorsFarFromEntries(benchmark::State& state) {
+    hostile<ziptest::descriptorsFarFromEntries>(state, "far");
+}
+// Many stored entries, each claiming the rest of the archive.
+void BM_OverlappingStored(benchmark::State& state) {
+    hostile<ziptest::overlappingStored>(state, "overlapping");
+}
+// Many deflated streamed entries whose streams never end.
+void BM_ManyStreamedHeaders(benchmark::State& state) {
+    hostile<ziptest::manyStreamedHeaders>(state, "streamed");
+}
+
+// One deflated entry of random bytes, whose decoder keeps failing.
+void BM_UndecodableEntry(benchmark::State& state) {
+    hostile<ziptest::undecodableEntry>(state, "undecodable");
+}
+
+// Two small sizes and the largest under 5 MB: time that grows faster than
+// the size shows between them.
+void growing(benchmark::internal::Benchmark* b, int largest) {
+    b->Arg(4096)->Arg(16384)->Arg(largest)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
+
+BENCHMARK(BM_ManyDescriptors)->Apply([](auto* b) { growing(b, 131072); });
+BENCHMARK(BM_ManyDescriptorsLastProves)->Apply([](auto* b) { growing(b, 131072); });
+BENCHMARK(BM_DescriptorsFarFromEntries)->Apply([](auto* b) { growing(b, 100000); });
+BENCHMARK(BM_OverlappingStored)->Apply([](auto* b) { growing(b, 160000); });
+BENCHMARK(BM_ManyStreamedHeaders)->Apply([](auto* b) { growing(b, 60000); });
+BENCHMARK(BM_UndecodableEntry)->Apply([](auto* b) { growing(b, 5000000); });
 
 BENCHMARK(BM_SalvageExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineInflate)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "salvage/Zip.h"
+#include "tests/salvage/HostileZips.h"
 #include "tests/salvage/ZipBuilder.h"
 
 #include <cstddef>
@@ -78,6 +79,12 @@ std::vector<std::string> seeds() {
     undecodable.flags = 8;
     undecodable.name = "word/document.xml";
     result.push_back("B\x00\x00" + ziptest::localHeader(undecodable) + std::string(64, '\0'));
+    // Hostile shapes: false descriptors before the one that proves a stored
+    // streamed entry, descriptors far behind many entries, stored entries that
+    // each claim the rest of the archive.
+    result.push_back(ziptest::manyDescriptors(64, true));
+    result.push_back(ziptest::descriptorsFarFromEntries(32));
+    result.push_back(ziptest::overlappingStored(32));
     // Stretched: the package's second half lands near the first block's end.
     result.push_back("B\x10\x00" + result[0]);
     result.push_back("B\xF0\x0F" + result[1]);

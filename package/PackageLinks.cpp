@@ -357,8 +357,7 @@ PackageLinks HoldRelationshipsTogether(const fs::path& folder) {
         HoldPart(folder / file, part, source, root, index, links, file == kDocumentRels);
     }
     if (!packageRels) {
-        std::error_code ec;
-        fs::create_directories(folder / "_rels", ec);
+        platform::makeOwnFolder(folder / "_rels"); // never through a link
         WritePart(folder / kPackageRels, "");
         HoldPart(folder / kPackageRels, "", "", true, index, links, false);
     }

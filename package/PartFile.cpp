@@ -14,7 +14,7 @@ bool ReadPart(const fs::path& path, std::string& bytes) {
     if (!fs::is_regular_file(fs::symlink_status(path, ec)))
         return false;
     platform::File file;
-    if (!file.open(path, platform::File::Mode::Read))
+    if (!file.open(path, platform::File::Mode::ReadNoFollow))
         return false;
     const std::uint64_t length = file.length();
     if (length > kMaxPartBytes)

@@ -104,7 +104,7 @@ private:
 // the file cannot be read or holds no "<w:body>".
 bool ReadHead(const fs::path& path, std::string& head) {
     platform::File file;
-    if (!file.open(path, platform::File::Mode::Read))
+    if (!file.open(path, platform::File::Mode::ReadNoFollow))
         return false;
     const std::uint64_t length = file.length();
     if (length > std::numeric_limits<std::size_t>::max() / 2)
@@ -195,6 +195,9 @@ bool WriteDocument(const fs::path& path, std::string_view head,
 
 bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skeletonFolder) {
     const fs::path skeletonDocument = skeletonFolder / "word" / "document.xml";
+    // Parts are moved and deleted by path: never below a link in either folder's place.
+    if (!platform::isRealFolder(salvagedFolder) || !platform::isRealFolder(skeletonFolder))
+        return false;
     std::string head;
     if (!ReadHead(skeletonDocument, head))
         return false;

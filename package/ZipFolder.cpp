@@ -46,8 +46,9 @@ Kind KindOf(const platform::FolderEntry& entry) {
 } // namespace
 
 int DocXml::ZipFolder(const fs::path& zipPath, const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    // The packed folder itself is no link either: a link would pack whatever
+    // it points to.
+    if (!platform::isRealFolder(folder))
         return 0; // nothing to pack, and no archive file
     platform::ZipArchiveHandle archive = platform::CreateZipArchive(zipPath);
     if (!archive)

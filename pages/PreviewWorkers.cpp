@@ -231,8 +231,12 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
+    bool noSpace = false;
     if (!work.empty() &&
-        !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page)) {
+        !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &noSpace)) {
+        // Nothing salvaged stays behind with the failure page.
+        app.DeleteFolderContents(inputFolder);
+        app.DeleteFolderContents(skeletonFolder);
         page->SetStatusText(kAbortedText);
         const std::string_view text = kFailurePageText;
         const std::string message = app.WriteMessagePage(std::u16string(text.begin(), text.end()));
@@ -246,8 +250,10 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         return 0;
     }
 
-    if (inputFolder.empty() || !platform::exists(inputFolder))
+    if (inputFolder.empty() || !platform::isRealFolder(inputFolder))
         return page->EndStandardAborted(input, InputFolderMissing(inputFolder));
+    if (noSpace) // a part cut short: nothing is made of it
+        return page->EndStandardAborted(input, StepResult::Failed(kReasonNoSpace));
     { // what the salvage found in the input's subfolder
         app.m_arrImageFiles.clear();
         page->SetStatusText(kExtractingImagesText);
@@ -352,11 +358,21 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
+    bool noSpace = false;
     if (!work.empty())
-        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page);
+        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &noSpace);
     page->AppendLog(QString::fromLatin1(kLogRecoveringImages));
 
-    if (inputFolder.empty() || !platform::exists(inputFolder)) {
+    if (noSpace) { // a part cut short: nothing is made of it
+        page->ShowFinished();
+        page->ShowProgress(false);
+        page->SetStatusText(kAbortedText);
+        page->AppendLog(AbortedMessage(StepResult::Failed(kReasonNoSpace)));
+        app.DeleteTempFolder();
+        page->EndRun(app.m_bProcessRunning);
+        return 0;
+    }
+    if (inputFolder.empty() || !platform::isRealFolder(inputFolder)) {
         page->ShowStatus(false);
         page->ShowFinished();
         page->AppendLog(QString::fromLatin1(kLogNoData));
@@ -420,10 +436,11 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
         doc.m_file.close();
 
     const std::string rebuiltFolder = work + "Rec_Dotx";
-    platform::createFolder(rebuiltFolder);
+    platform::makeOwnFolder(rebuiltFolder);
     page->SetStatusText(kWritingText);
     page->SetStatusText(kVerifyingText);
     const std::string package = rebuiltFolder + "/RepFile.Dotx";
+    platform::removeLink(package); // a link in its place is not written through
     const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     page->m_pDocXml.reset();
 

@@ -36,11 +36,16 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
-    UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow());
+    bool noSpace = false;
+    UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow(),
+                   &noSpace);
 
     // Only when the subfolder could not be made: no images, no engine, no text.
-    if (!platform::exists(inputFolder))
+    if (!platform::isRealFolder(inputFolder))
         return Start::MissingFolder;
+    // A salvage that ran out of room left a part cut short: nothing is made of it.
+    if (noSpace)
+        return Start::NoSpace;
 
     if (IsSaveImagesChecked()) {
         SetStatusText(kSavingImagesText);
@@ -60,18 +65,40 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     return Start::Opened;
 }
 
+// A step that fails leaves no salvaged data in the work folder: the salvage's
+// two folders are emptied once the failure has been judged from what they hold.
+StepResult SaveSteps::FailedStart(Start start, const std::string& inputFile,
+                                  const std::string& inputFolder,
+                                  const std::string& skeletonFolder) {
+    StepResult result;
+    switch (start) {
+    case Start::MissingFolder:
+        result = InputFolderMissing(inputFolder);
+        break;
+    case Start::NoSpace:
+        result = StepResult::Failed(kReasonNoSpace);
+        break;
+    case Start::CannotOpen:
+    case Start::Opened:
+        result = DocumentNotOpened(inputFile, inputFolder);
+        break;
+    }
+    CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    if (!inputFolder.empty())
+        app.DeleteFolderContents(inputFolder);
+    if (!skeletonFolder.empty())
+        app.DeleteFolderContents(skeletonFolder);
+    return result;
+}
+
 StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
-    switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
-    case Start::MissingFolder:
-        return InputFolderMissing(inputFolder);
-    case Start::CannotOpen:
+    const Start start = CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder);
+    if (start == Start::CannotOpen)
         SetStatusText(kAbortedText);
-        return DocumentNotOpened(inputFile, inputFolder);
-    case Start::Opened:
-        break;
-    }
+    if (start != Start::Opened)
+        return FailedStart(start, inputFile, inputFolder, skeletonFolder);
     DocXml& doc = *m_pDocXml;
     SetStatusText(kScanningText);
     doc.ScanMarkers();
@@ -109,14 +136,9 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
 StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
-    switch (CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder)) {
-    case Start::MissingFolder:
-        return InputFolderMissing(inputFolder);
-    case Start::CannotOpen:
-        return DocumentNotOpened(inputFile, inputFolder); // the status line stays as it was
-    case Start::Opened:
-        break;
-    }
+    const Start start = CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder);
+    if (start != Start::Opened) // the status line stays as it was
+        return FailedStart(start, inputFile, inputFolder, skeletonFolder);
     DocXml& doc = *m_pDocXml;
     SetStatusText(kScanningText);
     doc.ScanMarkers();

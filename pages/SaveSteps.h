@@ -51,9 +51,11 @@ public:
     // folder ending with "/". Written when the step has put its result there
     // whole (also after a Stop, with what was salvaged by then); Stopped when
     // Stop came before the document was salvaged; Failed, with the reason,
-    // when the input's subfolder of the work folder cannot be made, the
-    // salvaged document cannot be opened (the work folder then left in place)
-    // or the result cannot be written whole. A skeleton, salvage or image copy
+    // when the input's subfolder of the work folder cannot be made, the work
+    // folder's file system has no room for what the salvage writes, the
+    // salvaged document cannot be opened (the salvage's folders are then
+    // emptied, the work folder left in place) or the result cannot be
+    // written whole. A skeleton, salvage or image copy
     // that fails passes without a word. Called from a save worker, one call at
     // a time.
     StepResult SaveStandard(const std::string& inputFile, const std::string& outputFolder);
@@ -72,7 +74,7 @@ protected:
     virtual platform::ProgressTarget* ProgressWindow() = 0;
 
 private:
-    enum class Start { Opened, MissingFolder, CannotOpen };
+    enum class Start { Opened, MissingFolder, NoSpace, CannotOpen };
     // The common start of both steps: the work folder filled, the input and
     // the skeleton salvaged into emptied folders, the images copied, the
     // engine made and the document opened. Fills the input's subfolder and
@@ -80,4 +82,8 @@ private:
     // work folder).
     Start CommonStart(const std::string& inputFile, const std::string& outputFolder,
                       std::string& inputFolder, std::string& skeletonFolder);
+    // The result of a start that did not open the document; the salvaged data
+    // goes from the work folder.
+    StepResult FailedStart(Start start, const std::string& inputFile,
+                           const std::string& inputFolder, const std::string& skeletonFolder);
 };

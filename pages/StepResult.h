@@ -12,6 +12,7 @@ inline constexpr char kReasonNotZip[] = "not a ZIP package";
 inline constexpr char kReasonNoDocument[] = "no document found in the package";
 inline constexpr char kReasonUnreadableDocument[] = "could not read the document in the package";
 inline constexpr char kReasonNoWorkFolder[] = "could not write to the work folder";
+inline constexpr char kReasonNoSpace[] = "not enough space in the work folder";
 inline constexpr char kReasonNoMemory[] = "not enough memory";
 inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
 inline constexpr char kReasonNoText[] = "no text could be recovered from the document";

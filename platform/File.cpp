@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,18 +13,31 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+File::File(File&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_sizeLimit(other.m_sizeLimit), m_bFull(other.m_bFull) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_sizeLimit = other.m_sizeLimit;
+        m_bFull = other.m_bFull;
     }
     return *this;
 }
 
+namespace {
+
+bool noRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
 bool File::open(const std::filesystem::path& path, Mode mode) {
     close();
+    m_sizeLimit = UINT64_MAX;
+    m_bFull = false;
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::Read:
@@ -40,8 +54,10 @@ bool File::open(const std::filesystem::path& path, Mode mode) {
     do {
         fd = ::open(path.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        m_bFull = noRoom(errno);
         return false;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -97,12 +113,19 @@ std::size_t File::read(void* buffer, std::size_t count) noexcept {
 std::size_t File::write(const void* buffer, std::size_t count) noexcept {
     if (m_fd < 0)
         return 0;
+    if (m_sizeLimit != UINT64_MAX) {
+        const std::uint64_t at = position();
+        count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, at < m_sizeLimit ? m_sizeLimit - at : 0));
+    }
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(m_fd, in + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && noRoom(errno))
+            m_bFull = true;
         if (n <= 0)
             break;
         done += static_cast<std::size_t>(n);

@@ -37,11 +37,22 @@ public:
     bool seek(std::uint64_t offset) noexcept;
     // Reads up to `count` bytes; returns the number read (fewer at the end or on error).
     std::size_t read(void* buffer, std::size_t count) noexcept;
-    // Writes `count` bytes; returns the number written (fewer only on error).
+    // Writes `count` bytes; returns the number written (fewer only on error,
+    // or where the size limit cuts the write short).
     std::size_t write(const void* buffer, std::size_t count) noexcept;
+
+    // Caps the file's size for this object's writes: a write that would take
+    // the file past `most` bytes writes the bytes up to there and comes back
+    // short. No limit after open().
+    void setSizeLimit(std::uint64_t most) noexcept { m_sizeLimit = most; }
+    // True once an open() or write() of this object failed because the file
+    // system (or the user's quota) had no room left; reset by open().
+    bool full() const noexcept { return m_bFull; }
 
 private:
     int m_fd = -1;
+    std::uint64_t m_sizeLimit = UINT64_MAX;
+    bool m_bFull = false;
 };
 
 } // namespace platform

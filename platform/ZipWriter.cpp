@@ -351,11 +351,12 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
     std::replace(name.begin(), name.end(), '\\', '/');
 
     // Only regular files: a folder has no bytes and a pipe or device could block forever.
+    // A symbolic link is refused, not followed: it could lead anywhere.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(sourceFile, error))
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(sourceFile, error)))
         return kZipUnreadableFile;
     File source;
-    if (!source.open(sourceFile, File::Mode::Read))
+    if (!source.open(sourceFile, File::Mode::ReadNoFollow))
         return kZipUnreadableFile;
     const std::uint64_t expected = source.length();
 

@@ -15,11 +15,14 @@ Zip::~Zip() = default;
 bool Zip::Extract(const std::filesystem::path& archivePath,
                   const std::filesystem::path& outputFolder) {
     m_bCentralDirFound = false;
+    m_bNoSpace = false;
     m_offsets.clear();
     m_resume.clear();
     m_walk.clear();
     m_descriptors.clear();
-    m_bDescriptorsIndexed = false;
+    m_prefixCrcs.clear();
+    m_crcEnd = 0;
+    m_bArchiveIndexed = false;
     m_lastFound.reset();
     m_pathParts.clear();
 

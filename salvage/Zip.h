@@ -29,7 +29,10 @@ public:
     // was found, when entries could not be written and after a stop (the
     // running flag of the application object cleared). Sends
     // WM_PROGRESS_SETRANGE (0, 1000), the scan positions, 0, one position per
-    // recorded offset, and 1000 to m_hProgressWnd. Never throws.
+    // recorded offset, and 1000 to m_hProgressWnd. No entry's file grows past
+    // kMostEntryBytes, "word/document.xml" past m_documentLimit; a file system
+    // that has no room left ends the entry and the walk (noSpace()). Entries
+    // are never written through a symbolic link. Never throws.
     bool Extract(const std::filesystem::path& archivePath,
                  const std::filesystem::path& outputFolder);
 
@@ -42,8 +45,21 @@ public:
     // central directory inside an entry's data.
     const std::vector<std::uint64_t>& walked() const { return m_walk; }
 
+    // True when the last Extract call ended an entry because the file system
+    // had no room left for it; the call then wrote no further entry.
+    bool noSpace() const { return m_bNoSpace; }
+
     // Receives the progress messages; null: nothing is sent. Set by the caller.
     platform::ProgressTarget* m_hProgressWnd = nullptr;
+
+    // The most bytes written for any entry: what a 32-bit size can claim.
+    static constexpr std::uint64_t kMostEntryBytes = 0xFFFFFFFFull;
+    // The most bytes written for "word/document.xml": the document engine
+    // refuses a document of 2^31 bytes or more, so more would only fill the
+    // work folder.
+    static constexpr std::uint64_t kMostDocumentBytes = 0x7FFFFFFFull;
+    // The limit applied to "word/document.xml"; a test may lower it.
+    std::uint64_t m_documentLimit = kMostDocumentBytes;
 
 private:
     // The scan (ZipScan.cpp).
@@ -83,7 +99,12 @@ private:
                                      const Bounds& bounds, unsigned char* buffer);
     bool CopyRange(platform::File* out, std::uint64_t from, std::uint64_t to, unsigned char* buffer,
                    std::uint32_t* crc);
-    void IndexDescriptors(unsigned char* block);
+    void IndexArchive(unsigned char* block);
+    bool PrefixCrc(std::uint64_t at, std::uint32_t& crc);
+    // The CRC-32 of the archive's bytes [from, to), in time that does not grow
+    // with the range (after one pass over the archive per call). False when
+    // those bytes cannot be read.
+    bool RangeCrc(std::uint64_t from, std::uint64_t to, unsigned char* block, std::uint32_t& crc);
     bool FindProvingDescriptor(std::uint64_t dataStart, unsigned char* block, std::uint32_t& crc,
                                std::uint64_t& size);
     bool InflatesExactly(std::uint64_t dataStart, std::uint64_t size, const Bounds& bounds);
@@ -105,12 +126,23 @@ private:
     // signature that skipped nothing it is the offset + 4. Used up by the walk.
     std::vector<std::uint64_t> m_resume;
     std::vector<std::uint64_t> m_walk;
-    // Descriptors whose two sizes are equal, as (data start they imply, their
-    // position), sorted; made when a stored streamed entry first needs them.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_descriptors;
-    bool m_bDescriptorsIndexed = false;
+    // Descriptors whose two sizes are equal, sorted by the data start they
+    // imply, then by position; and the CRC-32 of every 4 KB prefix of the
+    // archive, up to m_crcEnd. Made by one pass when a proof is first wanted
+    // (ZipDescriptors.cpp).
+    struct Candidate {
+        std::uint64_t dataStart; // its position minus its size
+        std::uint64_t at;        // its position
+        std::uint32_t prefixCrc; // the CRC-32 of the archive before it
+        std::uint32_t crc;       // its CRC-32 field
+    };
+    std::vector<Candidate> m_descriptors;
+    std::vector<std::uint32_t> m_prefixCrcs;
+    std::uint64_t m_crcEnd = 0;
+    bool m_bArchiveIndexed = false;
     // The last answer of WhatIsAt: (offset, what starts there).
     std::optional<std::pair<std::uint64_t, Found>> m_lastFound;
     std::vector<std::string> m_pathParts;
     bool m_bCentralDirFound = false;
+    bool m_bNoSpace = false;
 };

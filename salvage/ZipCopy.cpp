@@ -59,8 +59,11 @@ std::uint64_t Zip::CopyStored(platform::File& out, std::uint64_t dataStart, std:
         return whole && sum == crc ? declaredEnd : 0;
     }
     if (fits) {
+        // Proved before anything is copied, at a cost that does not grow with
+        // the size claimed: entries that each claim the rest of the archive
+        // would otherwise cost time quadratic in its length.
         std::uint32_t sum = 0;
-        if (CopyRange(nullptr, dataStart, declaredEnd, buffer, &sum) && sum == crc) {
+        if (RangeCrc(dataStart, declaredEnd, buffer, sum) && sum == crc) {
             CopyRange(&out, dataStart, declaredEnd, buffer, nullptr);
             return declaredEnd;
         }

@@ -10,8 +10,8 @@
 #include "salvage/ZipFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
-#include <system_error>
 
 using namespace salvage;
 
@@ -20,12 +20,16 @@ namespace {
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 
-// True when `path` is a folder itself, not a symbolic link to one.
-bool isRealFolder(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() ==
-           std::filesystem::file_type::directory;
-}
+// Notes, when the entry's file is done with, whether the file system ran out
+// of room while it was made or written.
+struct NoteNoSpace {
+    const platform::File& file;
+    bool& noSpace;
+    ~NoteNoSpace() {
+        if (file.full())
+            noSpace = true;
+    }
+};
 
 } // namespace
 
@@ -119,9 +123,17 @@ std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_
         }
     }
 
+    // A link of that name goes first (as itself: never written through), and
+    // so does the file of an earlier entry of the same name, which is cheaper
+    // than truncating it. No entry is written past what its reader can use.
     platform::File out;
+    NoteNoSpace note{out, m_bNoSpace};
+    platform::makeWayForFile(outputPath);
     if (!out.open(outputPath, platform::File::Mode::CreateReadWrite))
         return 0;
+    const bool document =
+        m_pathParts.size() == 2 && m_pathParts[0] == "word" && m_pathParts[1] == "document.xml";
+    out.setSizeLimit(document ? std::min(m_documentLimit, kMostEntryBytes) : kMostEntryBytes);
     const std::uint64_t dataStart = m_archive.position();
     if (dataStart >= length)
         return 0; // no byte of its data is there: the file stays empty
@@ -174,10 +186,11 @@ bool Zip::ReadDescriptor(std::uint64_t nextOffset, bool zip64, std::uint32_t& cr
 }
 
 // Forms the entry's output path below the output folder and creates its
-// folders one level at a time (an existing folder is no error). False when the
-// name leaves nothing below the output folder, or when a folder level is not a
-// real folder afterwards (a file or a symbolic link of that name): nothing is
-// ever created through a link.
+// folders one level at a time (an existing folder is no error; a symbolic link
+// in a folder's place is removed and a fresh folder made). False when the name
+// leaves nothing below the output folder, or when a folder level is not a real
+// folder afterwards (a file of that name, a link that could not be removed):
+// nothing is ever created through a link.
 bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::string& name,
                          std::filesystem::path& outputPath) {
     m_pathParts = safeEntryPath(name);
@@ -186,9 +199,12 @@ bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::s
     outputPath = outputFolder;
     for (std::size_t i = 0; i + 1 < m_pathParts.size(); ++i) {
         outputPath /= m_pathParts[i];
-        platform::createFolder(outputPath);
-        if (!isRealFolder(outputPath))
+        if (!platform::makeOwnFolder(outputPath)) {
+            // A file system without room (or inodes) for a folder ends the walk too.
+            if (errno == ENOSPC || errno == EDQUOT)
+                m_bNoSpace = true;
             return false;
+        }
     }
     outputPath /= m_pathParts.back();
     return true;

@@ -60,7 +60,8 @@ private:
 // decoder drains 16 KB at a time, which would cost one system call each.
 class OutputBuffer {
 public:
-    explicit OutputBuffer(platform::File& file) : m_file(file) { m_bytes.reserve(kCapacity); }
+    // Grows with the output: an entry of a few bytes costs no 256 KB buffer.
+    explicit OutputBuffer(platform::File& file) : m_file(file) {}
     ~OutputBuffer() { flush(); }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;

@@ -60,7 +60,8 @@ void Zip::ExtractEntries(const std::filesystem::path& outputFolder, std::uint64_
     };
 
     while (!ahead.empty()) {
-        if (!IsRunning())
+        // A full file system ends the walk: no later entry would fit either.
+        if (!IsRunning() || m_bNoSpace)
             return finish();
         SendPosition(m_walk.size(), m_walk.size() + ahead.size());
         const Pending current = ahead.front();

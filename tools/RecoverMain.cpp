@@ -5,8 +5,8 @@
 //
 // The output folder is created when missing. The step's status texts go to
 // standard error, one per line. The work folder is the program's own (its
-// private root under $XDG_RUNTIME_DIR or $TMPDIR): give parallel runs
-// different roots. Exit status: 0 when the step reported its result written,
+// private root under $XDG_RUNTIME_DIR or $TMPDIR), removed at exit: give
+// parallel runs different roots. Exit status: 0 when the step reported its result written,
 // 1 when it did not (a failure's reason goes to standard error), 2 for a wrong
 // command line.
 
@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     const StepResult result =
         mode == "standard" ? steps.SaveStandard(input, output) : steps.SaveAdvanced(input, output);
     GetApp().m_bProcessRunning = 0;
+    // Nothing of the run stays in the work folder, whatever its outcome, as
+    // the wizard leaves nothing there either.
+    GetApp().DeleteTempFolder();
     if (result.failed())
         std::cerr << "not recovered: " << result.reason << '\n';
     return result.written() ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "tests/common/ReadOnlyFolder.h"
 #include "tests/common/RecordingProgressTarget.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/SmallTmpfs.h"
 #include "tests/common/TempDir.h"
 #include "tests/package/PackageFiles.h"
 #include "tests/pages/SaveInputs.h"
@@ -17,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -172,8 +176,9 @@ TEST_F(SaveStepsTest, ABoxTickedForAPackageWithoutImagesMakesAnEmptyImagesFolder
 class SaveStepsNoDocumentTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
 
 // The salvage finds no word/document.xml: a failure that says so, the engine
-// gone, the work folder and the images already copied left in place; only the
-// Standard step says "Repairing process aborted.".
+// gone, the work folder and the images already copied left in place, but
+// nothing salvaged in the work folder; only the Standard step says
+// "Repairing process aborted.".
 TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
     const bool advanced = GetParam();
     const std::string in = input({"Broken.dotx", "", "IMG"});
@@ -187,6 +192,8 @@ TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
     EXPECT_EQ(steps.texts, expected);
     EXPECT_EQ(steps.m_pDocXml, nullptr);
     EXPECT_TRUE(fs::is_directory(workFolder() + "Broken.dotx"));
+    EXPECT_TRUE(fs::is_empty(workFolder() + "Broken.dotx"));
+    EXPECT_TRUE(fs::is_empty(workFolder() + "Sample Dotx"));
     EXPECT_EQ(readFile(output() + "Images/image1.png"), "IMG");
     EXPECT_FALSE(fs::exists(output() + "output.html"));
     EXPECT_FALSE(fs::exists(output() + "Broken.dotx"));
@@ -252,36 +259,6 @@ TEST_F(SaveStepsTest, StopBeforeTheDocumentWasSalvagedEndsStopped) {
     EXPECT_EQ(result.outcome, StepResult::Outcome::Stopped);
     EXPECT_EQ(result.reason, "");
     EXPECT_EQ(steps.texts, std::vector<std::string>({kSavingImagesText, kAbortedText}));
-}
-
-// An input named "Sample.Dotx" names the skeleton package's path in the work
-// folder: with a skeleton package there already, its subfolder cannot be made
-// and the step ends at once with nothing done, a failure that names the folder.
-TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageEndsInTheMissingFolderCase) {
-    std::string skeleton;
-    GetApp().ExtractSkeletonPackage(skeleton);
-    ASSERT_TRUE(fs::is_regular_file(workFolder() + "Sample.Dotx"));
-    const StepResult result = steps.SaveStandard(input({"Sample.Dotx", "hidden", "IMG"}), output());
-    EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.reason, "could not write to \"" + workFolder() + "Sample.Dotx\"");
-    EXPECT_TRUE(steps.texts.empty());
-    EXPECT_EQ(steps.imageQueries, 0);
-    EXPECT_EQ(steps.m_pDocXml, nullptr);
-    EXPECT_TRUE(fs::is_empty(output()));
-    EXPECT_TRUE(fs::exists(workFolder())) << "the work folder stays";
-}
-
-// In a fresh work folder the input's subfolder "Sample.Dotx" is made first;
-// the skeleton package cannot be written over it and no skeleton is
-// salvaged, but the input is, and the Standard step writes its page.
-TEST_F(SaveStepsTest, AnInputNamedLikeTheSkeletonPackageInAFreshWorkFolderIsStillSaved) {
-    GetApp().DeleteTempFolder();
-    EXPECT_TRUE(steps.SaveStandard(input({"Sample.Dotx", "named like the skeleton", ""}), output())
-                    .written());
-    ASSERT_FALSE(steps.texts.empty());
-    EXPECT_EQ(steps.texts.back(), kCreatingOutputText);
-    EXPECT_NE(readFile(output() + "output.html").find("named like the skeleton"),
-              std::string::npos);
 }
 
 // A real package of the corpus through both modes.
@@ -384,16 +361,18 @@ TEST_P(SaveStepsUnwritableTest, AnOutputFolderThatTakesNothingFails) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsUnwritableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
-// What an earlier file left in the input's subfolder (its document could not
-// be opened, so the work folder stayed) does not pass for a later file of the
-// same name: the subfolder is emptied before the salvage.
+// A failed step leaves nothing salvaged in the input's subfolder; and what is
+// there all the same (left by a preview, say) does not pass for a later file
+// of the same name: the subfolder is emptied before the salvage.
 TEST_F(SaveStepsTest, AnEarlierFilesLeftoversAreNotTakenForTheNextOnes) {
     fs::create_directories(dir.path() / "in" / "a");
     fs::create_directories(dir.path() / "in" / "b");
     const std::string first =
         savetest::writeInput(dir.path() / "in" / "a", {"Same.dotx", "", "first image"});
     EXPECT_TRUE(steps.SaveStandard(first, output()).failed());
-    ASSERT_TRUE(fs::is_regular_file(workFolder() + "Same.dotx/word/media/image1.png"));
+    ASSERT_TRUE(fs::is_empty(workFolder() + "Same.dotx"));
+    fs::create_directories(workFolder() + "Same.dotx/word/media");
+    testutil::writeFile(workFolder() + "Same.dotx/word/media/image1.png", "first image");
     // A link left where the document goes is not followed either.
     testutil::writeFile(dir.path() / "elsewhere.xml", savetest::documentXml({"not this one"}));
     fs::create_directories(workFolder() + "Same.dotx/word");
@@ -409,5 +388,193 @@ TEST_F(SaveStepsTest, AnEarlierFilesLeftoversAreNotTakenForTheNextOnes) {
     EXPECT_FALSE(fs::exists(out2 + "Images/image1.png"));
     EXPECT_FALSE(fs::exists(out2 + "output.html"));
 }
+
+// ---- Hostile work folders -------------------------------------------------------
+
+// Every file below `folder` (links not followed), path relative to it -> bytes;
+// a link is recorded as "-> target".
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            files[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            files[name] = readFile(entry.path());
+        else
+            files[name] = "folder";
+    }
+    return files;
+}
+
+// Every file of the package `archive`, unpacked below `folder`, as snapshot() gives it.
+std::map<std::string, std::string> packageFiles(const fs::path& archive, const fs::path& folder) {
+    if (!rebuildtest::unpackArchive(archive, folder))
+        return {{"unreadable", ""}};
+    return snapshot(folder);
+}
+
+struct NameCase {
+    std::string name;
+    bool advanced;
+    bool skeletonFirst; // the skeleton package is in the work folder before the step
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << "\" " << (c.advanced ? "Advanced" : "Standard")
+        << (c.skeletonFirst ? " after the skeleton" : "");
+}
+
+class SaveStepsNameTest : public SaveStepsTest, public ::testing::WithParamInterface<NameCase> {};
+
+// An input named like the skeleton's package or folder recovers like any
+// other: its subfolder of the work folder is its own, and the rebuilt package
+// holds the skeleton's parts whole.
+TEST_P(SaveStepsNameTest, AnInputNamedLikeTheSkeletonRecoversLikeAnyOther) {
+    const NameCase c = GetParam();
+    steps.saveImages = false;
+    if (c.skeletonFirst) {
+        std::string skeleton;
+        ASSERT_TRUE(GetApp().ExtractSkeletonPackage(skeleton));
+    }
+    const std::string in = input({c.name, "named like the skeleton", ""});
+    const StepResult result =
+        c.advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    ASSERT_TRUE(result.written()) << result.reason;
+    if (c.advanced) {
+        const fs::path unpacked = dir.path() / "unpacked";
+        ASSERT_TRUE(rebuildtest::unpackArchive(output() + c.name, unpacked));
+        EXPECT_NE(readFile(unpacked / "word/document.xml").find("named like the skeleton"),
+                  std::string::npos);
+        EXPECT_EQ(rebuildtest::packageProblems(unpacked), std::vector<std::string>());
+    } else {
+        EXPECT_NE(readFile(output() + "output.html").find("named like the skeleton"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(workFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveStepsNameTest,
+    ::testing::Values(NameCase{"Sample Dotx", false, false}, NameCase{"Sample Dotx", true, false},
+                      NameCase{"Sample.Dotx", false, true}, NameCase{"Sample.Dotx", true, true},
+                      NameCase{"Sample.Dotx", true, false}, NameCase{"Rec_Dotx", true, false}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+struct LinkCase {
+    std::string place; // where the link is planted, relative to the work folder
+    bool toFile;       // it points at a file, not a folder
+};
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << "link at \"" << c.place << '"';
+}
+
+class SaveStepsLinkTest : public SaveStepsTest,
+                          public ::testing::WithParamInterface<std::tuple<LinkCase, bool>> {};
+
+// A symbolic link where the program expects its own folder or file is
+// removed, never followed: the step goes on with a fresh one, the link's
+// target is untouched afterwards, and nothing of it reaches the result.
+TEST_P(SaveStepsLinkTest, APlantedLinkIsNeverFollowed) {
+    const auto& [c, advanced] = GetParam();
+    steps.saveImages = false;
+    const fs::path target = dir.path() / "target";
+    fs::create_directories(target / "word");
+    testutil::writeFile(target / "secret.xml", "KEY-MATERIAL");
+    testutil::writeFile(target / "word/document.xml",
+                        savetest::documentXml({"planted text KEY-MATERIAL"}));
+    testutil::writeFile(target / "word/styles.xml", "<w:styles>KEY-MATERIAL</w:styles>");
+    const auto before = snapshot(target);
+
+    GetApp().DeleteTempFolder();
+    const fs::path work = fs::path(workFolder()).parent_path();
+    const fs::path link = c.place.empty() ? work : work / c.place;
+    if (!c.place.empty())
+        fs::create_directories(link.parent_path());
+    fs::create_symlink(c.toFile ? target / "secret.xml" : target, link);
+
+    const std::string in = input({"Linked.dotx", "own text", ""});
+    const StepResult result =
+        advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_TRUE(result.written()) << result.reason;
+    EXPECT_EQ(snapshot(target), before) << "the link's target is untouched";
+    if (advanced) {
+        for (const auto& [name, bytes] :
+             packageFiles(output() + "Linked.dotx", dir.path() / "unpacked")) {
+            EXPECT_NE(name, "secret.xml");
+            EXPECT_EQ(bytes.find("KEY-MATERIAL"), std::string::npos) << name;
+        }
+    } else {
+        const std::string html = readFile(output() + "output.html");
+        EXPECT_NE(html.find("own text"), std::string::npos);
+        EXPECT_EQ(html.find("KEY-MATERIAL"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SaveStepsLinkTest,
+    ::testing::Combine(::testing::Values(LinkCase{"", false}, LinkCase{"Linked.dotx", false},
+                                         LinkCase{"Sample Dotx", false},
+                                         LinkCase{"Linked.dotx/word", false},
+                                         LinkCase{"Sample Dotx/word", false},
+                                         LinkCase{"Sample Dotx/word/styles.xml", true},
+                                         LinkCase{"Rec_Dotx", false}),
+                       ::testing::Bool()),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A link in the work folder's place that cannot be removed (its folder is
+// immutable, which needs root): the step fails with the reason, the link and
+// its target stay as they were.
+TEST_F(SaveStepsTest, ALinkThatCannotBeRemovedFailsTheStep) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root keeps the runtime folder private and unchangeable at once";
+    const fs::path target = dir.path() / "target";
+    fs::create_directory(target);
+    GetApp().DeleteTempFolder();
+    const fs::path link = fs::path(workFolder()).parent_path();
+    fs::create_directory_symlink(target, link);
+    const std::string in = input({"Linked.dotx", "own text", ""});
+    StepResult result;
+    {
+        const testutil::ReadOnlyFolder frozen(runtimeDir());
+        if (!frozen.active())
+            GTEST_SKIP() << "this file system cannot make a folder unchangeable";
+        result = steps.SaveStandard(in, output());
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNoWorkFolder);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_TRUE(fs::is_empty(output()));
+    fs::remove(link);
+}
+
+class SaveStepsFullTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
+
+// A work folder on a file system of 512 KB (a tmpfs, which needs root) and a
+// document of 4 MB: the salvage ends the entry where the room ends, and the
+// step fails with the reason and leaves nothing salvaged behind.
+TEST_P(SaveStepsFullTest, AFullWorkFolderFailsWithTheReasonAndLeavesNothing) {
+    const fs::path small = dir.path() / "small";
+    const testutil::SmallTmpfs tmpfs(small, 512);
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
+    testutil::ScopedEnv runtime{"XDG_RUNTIME_DIR", small.c_str()};
+    steps.saveImages = false;
+    const std::string in = savetest::writeDocumentInput(
+        dir.path() / "in", "Big.dotx", savetest::documentXml({std::string(4u << 20, 'x')}));
+    const StepResult result =
+        GetParam() ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output());
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNoSpace);
+    const fs::path work = small / "sRecDotxTmp";
+    EXPECT_TRUE(!fs::exists(work / "Big.dotx") || fs::is_empty(work / "Big.dotx"));
+    EXPECT_TRUE(!fs::exists(work / "Sample Dotx") || fs::is_empty(work / "Sample Dotx"));
+    EXPECT_FALSE(fs::exists(output() + "output.html"));
+    EXPECT_FALSE(fs::exists(output() + "Big.dotx"));
+    GetApp().DeleteTempFolder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsFullTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
 } // namespace

@@ -187,4 +187,23 @@ TEST_F(UnpackPackagesTest, SkeletonFromTheResourcesUnpacks) {
     EXPECT_FALSE(fs::exists(work));
 }
 
+// The input's subfolder keeps the input's name unless the program uses that
+// name in the work folder itself.
+TEST(InputFolderName, KeepsTheNameUnlessTheProgramUsesIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/in/Report.dotx", "Report.dotx"},
+        {"/in/Sample Dotx", "Sample Dotx (input)"},
+        {"/in/Sample.Dotx", "Sample.Dotx (input)"},
+        {"/in/SAMPLE.DOTX", "SAMPLE.DOTX (input)"},
+        {"/in/temp.mht", "temp.mht (input)"},
+        {"/in/tmpWord.htm", "tmpWord.htm (input)"},
+        {"/in/Rec_Dotx", "Rec_Dotx (input)"},
+        {"/in/Sample Dotx (input)", "Sample Dotx (input)"},
+        {"/in/Sample.Dotx.dotx", "Sample.Dotx.dotx"},
+        {"no folder", " (input)"},
+    };
+    for (const auto& [input, folder] : cases)
+        EXPECT_EQ(InputFolderName(input), folder) << input;
+}
+
 } // namespace

@@ -65,3 +65,55 @@ TEST(Folders, CreateOneLevelExistsAndSortedListing) {
         names.push_back(e.path.filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "[x", "a", "b"}));
 }
+
+TEST(File, ASizeLimitCutsWritesShort) {
+    TempDir dir;
+    File f;
+    ASSERT_TRUE(f.open(dir.path() / "capped", File::Mode::CreateReadWrite));
+    f.setSizeLimit(5);
+    EXPECT_EQ(f.write("abc", 3), 3u);
+    EXPECT_EQ(f.write("defg", 4), 2u);
+    EXPECT_EQ(f.write("h", 1), 0u);
+    EXPECT_FALSE(f.full()) << "a cut is no full file system";
+    f.close();
+    EXPECT_EQ(testutil::readFile(dir.path() / "capped"), "abcde");
+}
+
+// A link where the program expects its own folder is removed, never what it
+// points to, also when the path ends with "/" (which would make the system
+// follow it); a file of that name stays and is no folder.
+TEST(Folders, OwnFolderReplacesALinkButNotItsTarget) {
+    TempDir dir;
+    const auto target = dir.path() / "target";
+    std::filesystem::create_directory(target);
+    testutil::writeFile(target / "kept", "kept");
+    for (const std::string slash : {"", "/"}) {
+        const auto link = dir.path() / ("link" + std::to_string(slash.size()));
+        std::filesystem::create_directory_symlink(target, link);
+        EXPECT_FALSE(platform::isRealFolder(link.string() + slash));
+        EXPECT_FALSE(platform::createFolder(link));
+        EXPECT_TRUE(platform::makeOwnFolder(link.string() + slash));
+        EXPECT_TRUE(platform::isRealFolder(link));
+        EXPECT_TRUE(std::filesystem::is_empty(link));
+    }
+    EXPECT_EQ(testutil::readFile(target / "kept"), "kept");
+    testutil::writeFile(dir.path() / "file", "x");
+    EXPECT_FALSE(platform::makeOwnFolder(dir.path() / "file"));
+    EXPECT_EQ(testutil::readFile(dir.path() / "file"), "x");
+}
+
+TEST(Folders, MakingWayForAFileRemovesLinksAndFilesWithData) {
+    TempDir dir;
+    testutil::writeFile(dir.path() / "target", "kept");
+    std::filesystem::create_symlink(dir.path() / "target", dir.path() / "link");
+    testutil::writeFile(dir.path() / "full", "data");
+    testutil::writeFile(dir.path() / "empty", "");
+    std::filesystem::create_directory(dir.path() / "folder");
+    for (const char* name : {"link", "full", "empty", "folder", "missing"})
+        EXPECT_TRUE(platform::makeWayForFile(dir.path() / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() / "link")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "full"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "empty"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder"));
+    EXPECT_EQ(testutil::readFile(dir.path() / "target"), "kept");
+}

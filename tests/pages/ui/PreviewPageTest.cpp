@@ -20,6 +20,7 @@
 #include "platform/qt/SimpleBrowser.h"
 #include "platform/qt/ThumbnailList.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/SmallTmpfs.h"
 #include "tests/common/TempDir.h"
 #include "tests/pages/SaveInputs.h"
 #include "tests/pages/ui/FramePage.h"
@@ -949,6 +950,40 @@ TEST_F(PreviewPageTest, ARenditionThatCannotBeWrittenEndsAborted) {
     EXPECT_FALSE(workFolderExists());
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+class FullWorkFolderTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+
+// A work folder on a file system of 512 KB (a tmpfs, which needs root) and a
+// document of 4 MB: the salvage stops where the room ends, the run ends
+// aborted and says why, and nothing salvaged stays behind.
+TEST_P(FullWorkFolderTest, ADocumentThatDoesNotFitEndsAbortedAndSaysWhy) {
+    const testutil::SmallTmpfs tmpfs(runtime.path(), 512);
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
+    GetApp().m_strInputFile = savetest::writeDocumentInput(
+        inputs, "Big.dotx", savetest::documentXml({std::string(4u << 20, 'x')}));
+    run(GetParam());
+    EXPECT_EQ(statusText(), kAborted);
+    expectFinished();
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_TRUE(boxes.shown().empty());
+    if (GetParam() == RECOVERY_MODE_STANDARD) {
+        EXPECT_EQ(abortedPageText(),
+                  QStringLiteral("Nothing could be recovered from Big.dotx.\n\n"
+                                 "Reason: not enough space in the work folder."));
+    } else {
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(
+            logLines().back(),
+            QStringLiteral("Repairing process aborted: not enough space in the work folder."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FullWorkFolderTest,
+                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         [](const auto& info) {
+                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                         });
 
 class CorpusPreviewTest : public PreviewPageTest,
                           public ::testing::WithParamInterface<const char*> {};
