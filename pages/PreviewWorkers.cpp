@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "document/DocXml.h"
 #include "pages/AbortedPage.h"
+#include "pages/DocumentText.h"
 #include "pages/SaveSteps.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
@@ -231,8 +232,9 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
-    if (!work.empty() &&
-        !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page)) {
+    bool documentWhole = true;
+    if (!work.empty() && !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page,
+                                         &documentWhole)) {
         page->SetStatusText(kAbortedText);
         const std::string_view text = kFailurePageText;
         const std::string message = app.WriteMessagePage(std::u16string(text.begin(), text.end()));
@@ -296,7 +298,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         // be in the browser first.
         page->Navigate(rendition);
         page->WaitForLoad();
-        page->SetStatusText(kPreviewCompletedText);
+        page->SetStatusText(documentWhole ? kPreviewCompletedText : kDamagedText);
         doc.Clear();
         if (doc.m_file.isOpen())
             doc.m_file.close();
@@ -346,8 +348,9 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
 
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
+    bool documentWhole = true;
     if (!work.empty())
-        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page);
+        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &documentWhole);
     page->AppendLog(QString::fromLatin1(kLogRecoveringImages));
 
     if (inputFolder.empty() || !platform::exists(inputFolder)) {
@@ -401,17 +404,14 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     if (doc.Failed()) {
         if (doc.m_file.isOpen())
             doc.m_file.close();
-        page->m_pDocXml.reset();
-        page->SetStatusText(kAbortedText);
-        page->AppendLog(AbortedMessage(StepResult::Failed(kReasonNoMemory)));
-        page->ShowFinished();
-        app.DeleteTempFolder();
-        page->EndRun(app.m_bProcessRunning);
-        return 1;
+        return page->EndAdvancedAborted(StepResult::Failed(kReasonNoMemory));
     }
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();
+    // A damaged document of which the rebuild kept no text at all is no result.
+    if (rebuilt && !documentWhole && !DocumentHoldsText(skeletonFolder + "word/document.xml"))
+        return page->EndAdvancedAborted(StepResult::Failed(kReasonNoText));
 
     const std::string rebuiltFolder = work + "Rec_Dotx";
     platform::createFolder(rebuiltFolder);
@@ -425,6 +425,8 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     if (rebuilt && zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
         page->SetStatusText(kPreviewCompletedText);
         page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
+        if (!documentWhole)
+            page->AppendLog(QString::fromLatin1(kDamagedText));
     } else {
         // The rebuild (in the work folder) or the packing did not leave a whole package.
         page->SetStatusText(kAbortedText);
@@ -434,5 +436,15 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowFinished();
     app.DeleteTempFolder();
     page->EndRun(app.m_bProcessRunning);
+    return 1;
+}
+
+unsigned CQuorvelFilePreviewDlg::EndAdvancedAborted(const StepResult& why) {
+    m_pDocXml.reset();
+    SetStatusText(kAbortedText);
+    AppendLog(AbortedMessage(why));
+    ShowFinished();
+    GetApp().DeleteTempFolder();
+    EndRun(GetApp().m_bProcessRunning);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "pages/DocumentText.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
 
@@ -36,12 +37,16 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
-    UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow());
+    StageStarted(0);
+    m_bDocumentWhole = true;
+    UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow(),
+                   &m_bDocumentWhole);
 
     // Only when the subfolder could not be made: no images, no engine, no text.
     if (!platform::exists(inputFolder))
         return Start::MissingFolder;
 
+    StageStarted(1);
     if (IsSaveImagesChecked()) {
         SetStatusText(kSavingImagesText);
         const std::string imagesFolder = outputFolder + "Images";
@@ -73,16 +78,20 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
         break;
     }
     DocXml& doc = *m_pDocXml;
+    StageStarted(2);
     SetStatusText(kScanningText);
     doc.ScanMarkers();
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
+    StageStarted(3);
     doc.RemoveTableInnerMarkers();
     SetStatusText(kExtractingText);
+    StageStarted(4);
     doc.ExtractItems(); // the writer reads the engine's own list
     SetStatusText(kWritingText);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
+    StageStarted(5);
     doc.WriteHtml(outputFolder + "output.html");
     // The engine says when the page could not be written whole, and whether
     // memory was wanting.
@@ -94,7 +103,7 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
     if (written)
-        return StepResult::Written();
+        return StepResult::Written(!m_bDocumentWhole);
     return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));
 }
 
@@ -110,10 +119,12 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
         break;
     }
     DocXml& doc = *m_pDocXml;
+    StageStarted(2);
     SetStatusText(kScanningText);
     doc.ScanMarkers();
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
+    StageStarted(3);
     doc.RemoveTableInnerMarkers();
     // A scan that ran out of memory found only some of the paragraphs: no
     // package is made of them.
@@ -124,11 +135,20 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
         m_pDocXml.reset();
         return StepResult::Failed(kReasonNoMemory);
     }
+    StageStarted(4);
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     SetStatusText(kExtractingText);
     if (doc.m_file.isOpen())
         doc.m_file.close();
+    // A damaged document of which the rebuild kept no text at all is no
+    // result: no package is made of it.
+    if (rebuilt && !m_bDocumentWhole && !DocumentHoldsText(skeletonFolder + "word/document.xml")) {
+        GetApp().DeleteTempFolder();
+        m_pDocXml.reset();
+        return StepResult::Failed(kReasonNoText);
+    }
     SetStatusText(kWritingText);
+    StageStarted(5);
     const std::string package = outputFolder + GetApp().GetFileName(inputFile);
     const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     SetStatusText(kVerifyingText);
@@ -143,5 +163,6 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     // that is not there at all was not written either.
     std::error_code ec;
     const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
-    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
+    return written ? StepResult::Written(!m_bDocumentWhole)
+                   : StepResult::Failed(CannotWriteTo(outputFolder));
 }

@@ -16,10 +16,12 @@ std::string withSlash(std::string folder) {
 
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
-                    platform::ProgressTarget* page) {
+                    platform::ProgressTarget* page, bool* documentWhole) {
     Zip zip; // one object for both archives; each Extract scans only its own
     zip.m_hProgressWnd = page;
     const bool damagedOk = static_cast<bool>(zip.Extract(damagedFile, damagedFolder));
+    if (documentWhole)
+        *documentWhole = zip.ReadWhole("word/document.xml").value_or(true);
     const bool skeletonOk = static_cast<bool>(zip.Extract(skeletonPackage, skeletonFolder));
     return damagedOk && skeletonOk;
 }

@@ -14,9 +14,13 @@ class ProgressTarget;
 // whatever the first extraction returned. True only when both extractions
 // succeeded; an archive that cannot be opened (a missing input, an empty
 // skeleton path) makes it false. A stop is no failure. Shows and logs nothing.
+// `documentWhole` (may be null) receives false when the input's
+// "word/document.xml" was written from data that could not be read whole
+// (cut short, not inflated whole, a CRC-32 that does not match), true
+// otherwise, also when there is no such document.
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
-                    platform::ProgressTarget* page);
+                    platform::ProgressTarget* page, bool* documentWhole = nullptr);
 
 struct SalvageFolders {
     std::string input;    // the input's subfolder, named like the input file, ending with "/"
