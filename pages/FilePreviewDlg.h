@@ -22,6 +22,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -157,6 +158,7 @@ private:
     platform::ThumbnailList* m_listThumbnails = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_staticStatus = nullptr;
+    QRect m_statusLine; // the status line as laid out
     platform::ReportList* m_listLog = nullptr;
 
     // The picture of thumbnails past the distinct ones (user-interface thread).

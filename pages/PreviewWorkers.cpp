@@ -13,6 +13,7 @@
 #include "document/DocXml.h"
 #include "pages/AbortedPage.h"
 #include "pages/DocumentText.h"
+#include "pages/FitToText.h"
 #include "pages/SaveSteps.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
@@ -75,6 +76,9 @@ void CQuorvelFilePreviewDlg::SetStatusText(std::string_view text) {
     const QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size()));
     UiCall([this, &qtext] {
         m_staticStatus->setText(qtext);
+        // Its row has no room to the sides; the long texts come at the end,
+        // when the progress bar above it has gone.
+        wrapLabelUpwards(m_staticStatus, m_statusLine);
         emit StatusTextChanged(qtext);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "pages/AbortedPage.h"
+#include "pages/FitToText.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -115,6 +116,7 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
     m_progress = AddProgress("IDC_PROGRESS", 35, 197, 450, 11);
     m_staticStatus =
         AddStatic("IDC_STATIC_STATUS", QString::fromLatin1(kStatusTemplateText), 39, 212, 222, 15);
+    m_statusLine = m_staticStatus->geometry();
     m_btnHelp = AddMenuButton("IDC_BTN_HELP", QStringLiteral("Help"), 5, 278, 55, 18);
     m_btnHome = AddButton("IDC_BTN_HOME", QStringLiteral("Home"), 65, 278, 55, 18);
     m_btnBack = AddButton("IDC_BTN_BACK", QStringLiteral("Back"), 340, 278, 55, 18);
@@ -247,6 +249,9 @@ void CQuorvelSaveFilesDlg::SetStatusText(std::string_view text) {
         // The bar shows how far the step has come when its text changes.
         m_progressTarget->flush();
         m_staticStatus->setText(qtext);
+        // As wide as the text needs, up to the progress bar's right edge.
+        widenLabelToText(m_staticStatus, m_statusLine,
+                         m_progress->geometry().x() + m_progress->geometry().width());
         emit StatusTextChanged(qtext);
     });
 }

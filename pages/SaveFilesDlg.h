@@ -18,6 +18,8 @@
 #include "pages/PageWorker.h"
 #include "pages/SaveSteps.h"
 
+#include <QRect>
+
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -149,6 +151,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_staticProcessing = nullptr;
     QLabel* m_staticStatus = nullptr;
+    QRect m_statusLine; // the status line as laid out
     QLineEdit* m_editDestFolder = nullptr;
     platform::KitButton* m_btnBrowseDest = nullptr;
 

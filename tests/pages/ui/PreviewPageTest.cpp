@@ -380,6 +380,10 @@ TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
     run(RECOVERY_MODE_STANDARD);
     expectFinished();
     EXPECT_EQ(statusText(), damaged);
+    auto* status = child<QLabel>("IDC_STATIC_STATUS");
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+        << "the status line shows whole";
+    EXPECT_EQ(status->geometry().bottom(), platform::dluRect(149, 280, 186, 12).bottom());
     const QString text = browserText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Paragraph 1\n"))) << text.left(40).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Paragraph 3000")));

@@ -688,7 +688,10 @@ TEST_F(BatchTest, StopInTheMiddleFinishesTheCurrentFileAndListsTheRest) {
                                "These file(s) were not processed:\n") +
                 list.text(2) + QStringLiteral("\n") + list.text(3)}));
     EXPECT_EQ(statusText(), stopped);
+    auto* status = child<QLabel>("IDC_STATIC_STATUS");
+    EXPECT_GE(status->width(), status->sizeHint().width()) << "the status line shows whole";
     expectRestored();
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-batch-stopped")));
     EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
         boxes.shown()[1], page, QStringLiteral("save-box-batch-stopped")));
 }
