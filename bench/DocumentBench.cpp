@@ -1,12 +1,13 @@
 // Speed and memory of the document engine on a 64 MB Word-style document.xml:
 // paragraphs with runs and run properties, numbered paragraphs and tables; and
-// the memory on a hostile one, 16 million one-letter text elements in one
-// paragraph (192 MB).
+// the memory on hostile ones: 16 million one-letter text elements in one
+// paragraph (192 MB), and 200 MB each of "<w:p>", of "<w:p/>" and of
+// one-letter runs in one paragraph.
 //
 //   ScanMarkers            goal: 1 GB/s or more, with a progress target that records nothing
 //   ExtractItemsWriteHtml  goal: 300 MB/s or more
 //   PeakMemory             goal: the engine's peak resident memory under 4 times the document
-//   PeakMemoryHostile      goal: under 8 times the document
+//   PeakMemoryHostile...   goal: under 8 times the document
 
 #include "app/App.h"
 #include "bench/BenchUtil.h"
@@ -103,20 +104,50 @@ const std::string& DocumentPath() {
     return path;
 }
 
+// A document of `element` written over and over between `head` and `tail`, up
+// to `bytes` bytes, in a file of its own.
+std::string RepeatedPath(const char* name, std::string_view head, std::string_view element,
+                         std::string_view tail, std::size_t bytes) {
+    std::string xml(head);
+    xml.reserve(bytes + head.size() + tail.size() + element.size());
+    while (xml.size() < bytes)
+        xml += element;
+    xml += tail;
+    const auto file = Folder().path() / name;
+    benchutil::writeFile(file, xml);
+    return file.string();
+}
+
+constexpr std::size_t kHostileBytes = 200u << 20;
+
 // 16 million text elements of one letter each in one paragraph: the most items
 // that a document of its size can give.
 const std::string& HostilePath() {
-    static const std::string path = [] {
-        constexpr std::string_view element = "<w:t>a</w:t>";
-        std::string xml = "<w:p w:rsidR=\"1\"><w:r>";
-        xml.reserve((16u << 20) * element.size() + 64);
-        for (std::size_t i = 0; i < (16u << 20); ++i)
-            xml += element;
-        xml += "</w:r></w:p>";
-        const auto file = Folder().path() / "hostile.xml";
-        benchutil::writeFile(file, xml);
-        return file.string();
-    }();
+    static const std::string path = RepeatedPath("hostile.xml", "<w:p w:rsidR=\"1\"><w:r>",
+                                                 "<w:t>a</w:t>", "</w:r></w:p>", 192u << 20);
+    return path;
+}
+
+// Paragraph start tags without their ends: a marker every five bytes, and an
+// empty line each.
+const std::string& OpenParagraphsPath() {
+    static const std::string path =
+        RepeatedPath("open-paragraphs.xml", "", "<w:p>", "", kHostileBytes);
+    return path;
+}
+
+// Empty paragraphs written as one tag: a marker every six bytes.
+const std::string& EmptyParagraphsPath() {
+    static const std::string path =
+        RepeatedPath("empty-paragraphs.xml", "", "<w:p/>", "", kHostileBytes);
+    return path;
+}
+
+// Runs of one letter each in one paragraph.
+const std::string& OneLetterRunsPath() {
+    static const std::string path =
+        RepeatedPath("one-letter-runs.xml", "<w:p w:rsidR=\"1\">", "<w:r><w:t>a</w:t></w:r>",
+                     "</w:p>", kHostileBytes);
     return path;
 }
 
@@ -208,6 +239,24 @@ void BM_PeakMemoryHostile(benchmark::State& state) {
     PeakMemory(state, HostilePath());
 }
 BENCHMARK(BM_PeakMemoryHostile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeakMemoryHostileOpenParagraphs(benchmark::State& state) {
+    OpenParagraphsPath();
+    PeakMemory(state, OpenParagraphsPath());
+}
+BENCHMARK(BM_PeakMemoryHostileOpenParagraphs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeakMemoryHostileEmptyParagraphs(benchmark::State& state) {
+    EmptyParagraphsPath();
+    PeakMemory(state, EmptyParagraphsPath());
+}
+BENCHMARK(BM_PeakMemoryHostileEmptyParagraphs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeakMemoryHostileOneLetterRuns(benchmark::State& state) {
+    OneLetterRunsPath();
+    PeakMemory(state, OneLetterRunsPath());
+}
+BENCHMARK(BM_PeakMemoryHostileOneLetterRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

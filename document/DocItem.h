@@ -2,10 +2,10 @@
 // One text element of the document, or the end of a top-level paragraph
 // (m_bParaEnd set; its text and every formatting text "###", size 9999).
 //
-// An item is small, since a document may hold tens of millions of them: its text
-// is a position in the document's bytes, and its formatting an index into the
-// table of distinct formattings of the DocXml that made it
-// (DocXml::Text and DocXml::Format give them).
+// An item is small (20 bytes), since a document may hold tens of millions of
+// them: its text is a position in the document's bytes, and its formatting an
+// index into the table of distinct formattings of the DocXml that made it
+// (DocXml::Text and DocXml::Format give them); the flags share the index's word.
 
 #include <cstdint>
 
@@ -16,10 +16,13 @@ struct DocItem {
     std::uint32_t m_nTextLen = 0;
     // Index into DocXml::m_formats: font, colour, theme colour, theme shade, size,
     // highlight, underline value, language, italic, bold, underlined, alignment.
-    std::uint32_t m_nFormat = 0;
+    // A distinct formatting takes a run-properties block of a dozen bytes or
+    // more, so a document below 2^31 bytes has fewer than 2^29 of them.
+    std::uint32_t m_nFormat : 29 = 0;
+    bool m_bParaEnd : 1 = false;
+    bool m_bInTable : 1 = false;
+    bool m_bNumbered : 1 = false;
     int m_nRow = 0;  // from 1 inside a table, 0 outside
     int m_nCell = 0; // from 1 inside a table row, 0 outside
-    bool m_bParaEnd = false;
-    bool m_bInTable = false;
-    bool m_bNumbered = false;
 };
+static_assert(sizeof(DocItem) == 20);

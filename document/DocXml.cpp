@@ -1,7 +1,10 @@
 #include "document/DocXml.h"
 
+#include "document/DamageScan.h"
+#include "document/HtmlText.h"
 #include "document/TagScan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -18,7 +21,12 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data.reset();
     m_nLength = 0;
     m_bHasNul = false;
+    m_nFirstDamage = kUnknown;
+    m_nFirstGarbage = 0;
+    m_bClosed = false;
+    m_nLimit = 0;
     m_nTextEnds = 0;
+    m_nParaStarts = 0;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link
@@ -44,7 +52,40 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_data = std::move(data);
     m_nLength = static_cast<std::size_t>(length);
     m_bHasNul = std::memchr(m_data.get(), 0, m_nLength) != nullptr;
+    m_nLimit = m_nLength;
+    m_nFirstDamage = kUnknown;
+    m_nFirstGarbage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength, false);
+    m_bClosed = Bytes().rfind("</w:document>") != std::string_view::npos;
     return true;
+}
+
+std::size_t DocXml::FirstDamage() const {
+    if (m_nFirstDamage == kUnknown)
+        m_nFirstDamage = docxml::FirstNonXmlByte(Bytes(), 0, m_nLength);
+    return m_nFirstDamage;
+}
+
+std::size_t DocXml::DamageFrom(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_nLength);
+    // Read from a tag's start before the first damage, the document is read
+    // as from its beginning: the first damage is the same.
+    if (m_nFirstDamage != kUnknown && from <= m_nFirstDamage)
+        return std::min(m_nFirstDamage, to);
+    return from < to ? docxml::FirstNonXmlByte(Bytes(), from, to) : to;
+}
+
+std::size_t DocXml::GarbageFrom(std::size_t from, std::size_t to) const {
+    to = std::min(to, m_nLength);
+    if (from <= m_nFirstGarbage)
+        return std::min(m_nFirstGarbage, to);
+    return from < to ? docxml::FirstNonXmlByte(Bytes(), from, to, false) : to;
+}
+
+bool DocXml::HasText() const {
+    for (const DocItem& item : m_items)
+        if (!item.m_bParaEnd && docxml::ShowsText(Text(item)))
+            return true;
+    return false;
 }
 
 std::string_view DocXml::Piece(std::size_t pos, std::size_t count) const {

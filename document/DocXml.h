@@ -61,13 +61,24 @@ public:
     // Turns the markers into text items (m_items, with their formattings in
     // m_formats) and returns them; progress 0..100. Each run is formatted by its
     // own run-properties block alone: nothing carries over from earlier runs,
-    // paragraphs or paragraph marks.
+    // paragraphs or paragraph marks. Every paragraph, top level or in a table
+    // cell, ends with a paragraph-end item.
+    //
+    // In a damaged document (see Damaged) what the damage cut is kept: a
+    // top-level paragraph whose end the damage or the end of the document came
+    // before gives its whole text elements before the damage; a table without
+    // its end gives its complete rows, the row that the damage runs through
+    // its complete cells, and the cell it runs through its complete paragraphs.
+    // A paragraph or table never reads past garbage inside it (GarbageFrom).
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
-    // 0..100. Returns 0 in every case, also when the file cannot be created. A
-    // text colour is written only where it is readable on its background (see
-    // ReadableColor.h), a size only when it is above 0.
+    // 0..100. Returns 0 in every case, also when the file cannot be created. The
+    // page declares UTF-8 and a policy that lets it run and load nothing; each
+    // document paragraph is one paragraph element holding its runs as inline
+    // elements, and nothing of the document becomes markup (HtmlText.h). A text
+    // colour is written only where it is readable on its background (see
+    // ReadableColor.h), a size (in points) only when it is above 0.
     int WriteHtml(const std::filesystem::path& path);
     // How much of the page a preview shows: the page ends before the first item
     // that would take it past maxBytes or maxItems items (text items, paragraph
@@ -95,6 +106,25 @@ public:
 
     // The document's bytes as Open read them; empty before a successful Open.
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
+
+    // True when the document that Open read is damaged: its closing
+    // "</w:document>" is missing, or it holds bytes that are not XML (see
+    // DamageFrom).
+    bool Damaged() const { return !m_bClosed || FirstDamage() < m_nLength; }
+    // The first byte in [from, to) where the document, read as XML content from
+    // `from` (the start of a tag, or 0), stops being XML: a control byte, bytes
+    // that are not UTF-8, an "&" that begins no reference, a "<" that begins no
+    // whole tag (docxml::FirstNonXmlByte); `to` when there is none. What a
+    // damaged archive's decoder gives after an error is such bytes.
+    std::size_t DamageFrom(std::size_t from, std::size_t to) const;
+    // The same for bytes that are no text at all (control bytes, bytes that are
+    // not UTF-8): the garbage that a decoder gives after an error.
+    std::size_t GarbageFrom(std::size_t from, std::size_t to) const;
+
+    // True when some text item of m_items shows a character on the page (a
+    // text element that holds only white space, comments or processing
+    // instructions shows none).
+    bool HasText() const;
 
     // The text of an item: "###" for a paragraph end, else its bytes of the
     // document (empty when they lie outside it).
@@ -145,12 +175,23 @@ private:
     std::uint32_t RunFormat(std::string_view block);
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
+    // The paragraph or table that begins at marker i and ends at the marker after
+    // it (top level), with what the damage left of it.
+    void ExtractParagraph(std::size_t i);
+    void ExtractTable(std::size_t i);
+    void ParseCut(std::size_t start, std::size_t limit);
+    // The first byte of the tag that marker m stands for.
+    static std::size_t TagOf(const DocMarker& m);
+    // The bytes the parsers read: the document up to m_nLimit.
+    std::string_view Doc() const { return Bytes().substr(0, m_nLimit); }
 
-    // Table parsing (ParseTable.cpp).
-    void ParseTable(int start, int end);
-    void ParseRows();
+    // Table parsing (ParseTable.cpp). A table cut by damage (cut set) also gives
+    // the complete cells of its last row when that row has no end, and the
+    // complete paragraphs of that row's last cell when it has no end.
+    void ParseTable(int start, int end, bool cut = false);
+    void ParseRows(bool cut);
     void FindCells(int rowStart, int rowEnd);
-    void ParseCells();
+    void ParseCells(bool cut = false);
     void ParseCellParagraphs();
 
     // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
@@ -174,8 +215,17 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_nLength = 0;
-    bool m_bHasNul = false;      // the document holds a zero byte somewhere
-    std::size_t m_nTextEnds = 0; // "</w:t>" tags the scan passed
+    bool m_bHasNul = false; // the document holds a zero byte somewhere
+    // DamageFrom(0, length), read through FirstDamage: the whole document is
+    // read for it only when a caller asks whether the document is damaged.
+    mutable std::size_t m_nFirstDamage = kUnknown;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t FirstDamage() const;
+    std::size_t m_nFirstGarbage = 0; // GarbageFrom(0, length), set by Open
+    bool m_bClosed = false;          // the document holds "</w:document>"
+    std::size_t m_nLimit = 0;        // what the parsers read (Doc)
+    std::size_t m_nParaStarts = 0;   // paragraph start tags the scan passed
+    std::size_t m_nTextEnds = 0;     // "</w:t>" tags the scan passed
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

@@ -75,11 +75,8 @@ void DocXml::ExtractAll() {
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
     // many spares the copies (and the doubled memory) of a growing list.
-    const auto paragraphs = static_cast<std::size_t>(
-        std::count_if(m_markers.begin(), m_markers.end(),
-                      [](const DocMarker& m) { return m.m_strName == "ParaStart"; }));
     try {
-        m_items.reserve(m_items.size() + paragraphs + m_nTextEnds);
+        m_items.reserve(m_items.size() + m_nParaStarts + m_nTextEnds);
     } catch (const std::exception&) {
         // Without the room the list grows as it goes.
     }
@@ -87,30 +84,30 @@ void DocXml::ExtractAll() {
     auto progress = [&] {
         Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(k * 100 / std::int64_t(n)), 0);
     };
-    // Every marker but the last may start a paragraph or a table.
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    // Every marker may start a paragraph or a table; the last one only gives
+    // what the damage left of it.
+    for (std::size_t i = 0; i < n; ++i) {
         if (!docxml::Running())
             break;
         const DocMarker& m = m_markers[i];
-        const DocMarker& next = m_markers[i + 1];
-        if (m.m_strName == "ParaStart") {
+        const bool last = i + 1 == n;
+        if (last && (m.m_strName.code() == MarkerName::ParaEnd ||
+                     m.m_strName.code() == MarkerName::TableEnd || !Damaged()))
+            break;
+        if (m.m_strName.code() == MarkerName::ParaStart) {
             ++k;
-            if (next.m_strName == "ParaEnd") {
+            if (!last && m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
                 progress();
-                if (IsNumbered(m.m_nPos, next.m_nPos))
-                    m_props.m_bNumbered = true;
-                ParseParagraph(m.m_nPos, next.m_nPos);
-            }
+            ExtractParagraph(i);
             AppendParagraphEnd();
         }
         m_props.m_bNumbered = false;
-        if (m.m_strName == "TableStart") {
+        if (m.m_strName.code() == MarkerName::TableStart) {
             m_item.m_bInTable = true;
             ++k;
-            if (next.m_strName == "TableEnd") {
+            if (!last && m_markers[i + 1].m_strName.code() == MarkerName::TableEnd)
                 progress();
-                ParseTable(m.m_nPos, next.m_nPos);
-            }
+            ExtractTable(i);
             m_item.m_bInTable = false;
             m_nRow = m_nCell = 0;
             m_item.m_nRow = m_item.m_nCell = 0;
@@ -118,12 +115,84 @@ void DocXml::ExtractAll() {
     }
 }
 
+std::size_t DocXml::TagOf(const DocMarker& m) {
+    static constexpr std::size_t kOffsets[] = {0, 12, 18, 25};
+    return static_cast<std::size_t>(m.m_nPos) + kOffsets[m.m_strName.code()];
+}
+
+// A paragraph with its end parses up to it, or up to garbage inside it (a
+// flipped bit leaves sound XML around it, garbage does not). One without its
+// end gives something only in a damaged document and only when the damage (or
+// the document's end) comes before the next marker's tag: its whole text
+// elements up to that tag, garbage or the end of the document.
+void DocXml::ExtractParagraph(std::size_t i) {
+    const DocMarker& m = m_markers[i];
+    const auto start = static_cast<std::size_t>(m.m_nPos);
+    const std::size_t length = Bytes().size();
+    const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
+    if (next && next->m_strName.code() == MarkerName::ParaEnd) {
+        const std::size_t end = TagOf(*next) + 6; // after "</w:p>"
+        const std::size_t garbage = GarbageFrom(start, end);
+        if (garbage == end) {
+            if (IsNumbered(m.m_nPos, next->m_nPos))
+                m_props.m_bNumbered = true;
+            ParseParagraph(m.m_nPos, next->m_nPos);
+        } else {
+            ParseCut(start, garbage);
+        }
+        return;
+    }
+    // Without damage before the next tag this is no cut paragraph (in an
+    // undamaged document there is none); the last one only in a damaged one.
+    if (!next && !Damaged())
+        return;
+    const std::size_t following = next ? TagOf(*next) : length;
+    // Damage up to the next tag, no further: the look stays within the paragraph.
+    if (DamageFrom(start, following + 1) > following)
+        return; // something sound follows before the damage: not a cut paragraph
+    ParseCut(start, GarbageFrom(start, following));
+}
+
+// The paragraph from start whose bytes end at limit (the damage or the end of
+// the document): its text elements that end before limit.
+void DocXml::ParseCut(std::size_t start, std::size_t limit) {
+    m_nLimit = limit;
+    if (IsNumbered(static_cast<int>(start), static_cast<int>(limit)))
+        m_props.m_bNumbered = true;
+    ParseParagraph(static_cast<int>(start), static_cast<int>(limit));
+    m_nLimit = Bytes().size();
+}
+
+// A table with its end parses up to it, or up to garbage inside it; one
+// without its end (its start is followed by the list's last marker at most)
+// only in a damaged document, up to garbage or the end of the document.
+void DocXml::ExtractTable(std::size_t i) {
+    const DocMarker& m = m_markers[i];
+    const std::size_t start = TagOf(m); // its "<w:tbl>"
+    const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
+    if (next && next->m_strName.code() == MarkerName::TableEnd) {
+        const std::size_t end = TagOf(*next) + 8; // after "</w:tbl>"
+        const std::size_t damage = GarbageFrom(start, end);
+        if (damage == end) {
+            ParseTable(m.m_nPos, next->m_nPos);
+            return;
+        }
+        m_nLimit = damage;
+    } else if (Damaged()) {
+        m_nLimit = GarbageFrom(start, Bytes().size());
+    } else {
+        return;
+    }
+    ParseTable(m.m_nPos, static_cast<int>(m_nLimit), true);
+    m_nLimit = Bytes().size();
+}
+
 // The numbering test of a top-level paragraph: a start position set at each
 // "<w:numPr>" at i and an end position set at i for each "</w:numPr>" at i+9, both
 // 0 at first; the paragraph is numbered once they differ. So an empty block
 // ("<w:numPr></w:numPr>") does not count.
 bool DocXml::IsNumbered(int start, int end) const {
-    const std::string_view doc = Bytes();
+    const std::string_view doc = Doc();
     const std::size_t from = static_cast<std::size_t>(start);
     const std::size_t to = static_cast<std::size_t>(end);
     std::size_t open = 0;
@@ -164,10 +233,12 @@ std::uint32_t DocXml::RunFormat(std::string_view block) {
     return slot.format;
 }
 
+// The paragraph-end item of the paragraph just parsed; in a table it keeps the
+// row and cell of its paragraph.
 void DocXml::AppendParagraphEnd() {
     m_item.m_nTextPos = m_item.m_nTextLen = 0;
     m_item.m_nFormat = FormatTable::kParaEndFormat;
-    m_item.m_bInTable = m_item.m_bNumbered = false;
+    m_item.m_bNumbered = false;
     m_item.m_bParaEnd = true;
     m_items.push_back(m_item);
 }
@@ -179,7 +250,7 @@ void DocXml::AppendParagraphEnd() {
 // it has none. A block or text element counts only from a start tag seen in this
 // paragraph: an end tag without one is passed over. Returns 1.
 int DocXml::ParseParagraph(int start, int end) {
-    const std::string_view doc = Bytes();
+    const std::string_view doc = Doc();
     const std::size_t from = static_cast<std::size_t>(start);
     const std::size_t to = static_cast<std::size_t>(end);
 

@@ -43,27 +43,36 @@ void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart i
 
 // The table whose "TableStart" and "TableEnd" markers are at start and end: its
 // rows are looked for up to end + 5, which reaches the last "</w:tr>" directly
-// before the table's "</w:tbl>" (at end + 25).
-void DocXml::ParseTable(int start, int end) {
-    const std::string_view doc = Bytes();
+// before the table's "</w:tbl>" (at end + 25). A cut table (the damage or the
+// document's end at end, which is also where the parsers stop reading) also
+// gives the complete cells of a last row that has no end.
+void DocXml::ParseTable(int start, int end, bool cut) {
+    const std::string_view doc = Doc();
     FindMarks(
         doc, static_cast<std::size_t>(start), static_cast<std::size_t>(end) + 5,
         [&](std::size_t a) { return docxml::IsRowStartTag(doc, a); }, "</w:tr>", 13, m_rowMarks);
-    ParseRows();
+    ParseRows(cut);
     m_rowMarks.clear();
     m_cellMarks.clear();
 }
 
-void DocXml::ParseRows() {
-    for (std::size_t i = 0; i + 1 < m_rowMarks.size(); ++i) {
+void DocXml::ParseRows(bool cut) {
+    const std::size_t n = m_rowMarks.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (!docxml::Running())
             break;
         if (m_rowMarks[i].m_chKind != 'S')
             continue;
-        if (m_rowMarks[i + 1].m_chKind == 'E') {
+        if (i + 1 < n && m_rowMarks[i + 1].m_chKind == 'E') {
             m_item.m_nRow = ++m_nRow;
             FindCells(m_rowMarks[i].m_nPos, m_rowMarks[i + 1].m_nPos);
             ParseCells();
+        } else if (i + 1 == n && cut) {
+            // The row the damage runs through: its cells that end before it,
+            // and the whole paragraphs of the cell it runs through.
+            m_item.m_nRow = ++m_nRow;
+            FindCells(m_rowMarks[i].m_nPos, static_cast<int>(m_nLimit));
+            ParseCells(true);
         }
         m_cellMarks.clear();
         m_nCell = 0;
@@ -71,24 +80,27 @@ void DocXml::ParseRows() {
 }
 
 void DocXml::FindCells(int rowStart, int rowEnd) {
-    const std::string_view doc = Bytes();
+    const std::string_view doc = Doc();
     FindMarks(
         doc, static_cast<std::size_t>(rowStart), static_cast<std::size_t>(rowEnd),
         [&](std::size_t a) { return docxml::At(doc, a, "<w:tc>"); }, "</w:tc>", 6, m_cellMarks);
 }
 
-void DocXml::ParseCells() {
-    const std::string_view doc = Bytes();
-    for (std::size_t i = 0; i < m_cellMarks.size(); ++i) {
+void DocXml::ParseCells(bool cut) {
+    const std::string_view doc = Doc();
+    const std::size_t n = m_cellMarks.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (!docxml::Running())
             break;
         if (m_cellMarks[i].m_chKind != 'S')
             continue;
-        if (i + 1 < m_cellMarks.size() && m_cellMarks[i + 1].m_chKind == 'E') {
+        const bool whole = i + 1 < n && m_cellMarks[i + 1].m_chKind == 'E';
+        // The cell the damage runs through: its paragraphs that end before it.
+        if (whole || (cut && i + 1 == n)) {
             m_item.m_nCell = ++m_nCell;
             FindMarks(
                 doc, static_cast<std::size_t>(m_cellMarks[i].m_nPos),
-                static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos),
+                whole ? static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos) : m_nLimit,
                 [&](std::size_t a) { return docxml::IsParaStartTag(doc, a); }, "</w:p>", 12,
                 m_cellParaMarks);
             ParseCellParagraphs();
@@ -97,12 +109,15 @@ void DocXml::ParseCells() {
     }
 }
 
-// No numbering test and no paragraph-end items inside tables.
+// No numbering test inside tables; each paragraph ends with a paragraph-end
+// item of its cell.
 void DocXml::ParseCellParagraphs() {
     for (std::size_t i = 0; i + 1 < m_cellParaMarks.size(); ++i) {
         if (!docxml::Running())
             break;
-        if (m_cellParaMarks[i].m_chKind == 'S' && m_cellParaMarks[i + 1].m_chKind == 'E')
+        if (m_cellParaMarks[i].m_chKind == 'S' && m_cellParaMarks[i + 1].m_chKind == 'E') {
             ParseParagraph(m_cellParaMarks[i].m_nPos, m_cellParaMarks[i + 1].m_nPos);
+            AppendParagraphEnd();
+        }
     }
 }

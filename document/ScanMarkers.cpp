@@ -32,14 +32,7 @@ constexpr std::size_t kTableEndOffset = 25;
 
 // Order of the markers that share a position.
 int Rank(const DocMarker& m) {
-    const std::string& n = m.m_strName;
-    if (n == "ParaStart")
-        return 0;
-    if (n == "ParaEnd")
-        return 1;
-    if (n == "TableStart")
-        return 2;
-    return 3;
+    return m.m_strName.code();
 }
 
 bool Before(const DocMarker& a, const DocMarker& b) {
@@ -75,30 +68,32 @@ void DocXml::ScanAll() {
         if (!docxml::Running())
             return;
         const std::size_t first = m_markers.size();
-        auto add = [&](const char* name, std::size_t pos) {
+        auto add = [&](MarkerName::Code name, std::size_t pos) {
             if (pos >= c0 && pos < c1)
                 docxml::AppendOrdered(m_markers, first, DocMarker{name, static_cast<int>(pos)},
                                       Before);
         };
         // Tags whose markers fall in [c0, c1) begin in [c0, c1 + 25).
-        docxml::ForEachLt(doc.data(), c0, std::min(length, c1 + kTableEndOffset),
-                          [&](std::size_t j) {
-                              if (j + 1 >= length)
-                                  return;
-                              if (doc[j + 1] == 'w') {
-                                  if (docxml::IsParaStartTag(doc, j))
-                                      add("ParaStart", j);
-                                  else if (j >= kTableStartOffset && docxml::At(doc, j, "<w:tbl>"))
-                                      add("TableStart", j - kTableStartOffset);
-                              } else if (doc[j + 1] == '/') {
-                                  if (j >= kParaEndOffset && docxml::At(doc, j, "</w:p>"))
-                                      add("ParaEnd", j - kParaEndOffset);
-                                  else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
-                                      add("TableEnd", j - kTableEndOffset);
-                                  else if (j < c1 && docxml::At(doc, j, "</w:t>"))
-                                      ++m_nTextEnds; // for ExtractItems to size its list
-                              }
-                          });
+        docxml::ForEachLt(
+            doc.data(), c0, std::min(length, c1 + kTableEndOffset), [&](std::size_t j) {
+                if (j + 1 >= length)
+                    return;
+                if (doc[j + 1] == 'w') {
+                    if (docxml::IsParaStartTag(doc, j)) {
+                        add(MarkerName::ParaStart, j);
+                        if (j < c1)
+                            ++m_nParaStarts; // for ExtractItems, too
+                    } else if (j >= kTableStartOffset && docxml::At(doc, j, "<w:tbl>"))
+                        add(MarkerName::TableStart, j - kTableStartOffset);
+                } else if (doc[j + 1] == '/') {
+                    if (j >= kParaEndOffset && docxml::At(doc, j, "</w:p>"))
+                        add(MarkerName::ParaEnd, j - kParaEndOffset);
+                    else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
+                        add(MarkerName::TableEnd, j - kTableEndOffset);
+                    else if (j < c1 && docxml::At(doc, j, "</w:t>"))
+                        ++m_nTextEnds; // for ExtractItems to size its list
+                }
+            });
 
         // The progress positions of the chunk: p % 100 == 1. The walk polls at p
         // before sending, and at p + 1 after the markers of p are recorded.
@@ -131,13 +126,13 @@ void DocXml::RemoveTableInnerMarkers() {
     while (i < n - 1) {
         if (!docxml::Running())
             break; // the rest stays as it is
-        const bool tableStart = m_markers[i].m_strName == "TableStart";
+        const bool tableStart = m_markers[i].m_strName.code() == MarkerName::TableStart;
         if (out != i)
             m_markers[out] = std::move(m_markers[i]);
         ++out;
         ++i;
         if (tableStart)
-            while (i < n - 1 && m_markers[i].m_strName != "TableEnd")
+            while (i < n - 1 && m_markers[i].m_strName.code() != MarkerName::TableEnd)
                 ++i;
     }
     for (; i < n; ++i, ++out)

@@ -1,8 +1,15 @@
-// The HTML rendition: a plain page (no doctype, no head) in which every text item
-// outside tables is a paragraph element with an inline style, and every run of
-// in-table items is a bordered table. Texts go out byte for byte as the document
-// holds them, unescaped, so the page carries the document's own encoding and
-// its entity references.
+// The HTML rendition: a plain page (no doctype) whose head declares UTF-8 and a
+// content security policy that lets the page run nothing and load nothing.
+// Every document paragraph outside tables is one paragraph element (centred
+// once, its numbering arrow once at its start) holding one inline element per
+// text item with the item's own formatting; every run of in-table items is a
+// bordered table with one paragraph element per paragraph of a cell. An empty
+// paragraph is an empty line.
+//
+// Nothing of the document becomes markup: texts go out as the XML means them
+// (HtmlText.h), a font or highlight only when it is of a safe form, a colour
+// only as six hexadecimal digits. The page carries the document's own bytes
+// (UTF-8).
 //
 // The style leaves out what would hide the text: a size of 0 or less, and a
 // colour that is not readable on the text's background (ReadableColor.h).
@@ -12,6 +19,7 @@
 // the closing tags that the page may then need, so the page never goes past them.
 
 #include "document/DocXml.h"
+#include "document/HtmlText.h"
 #include "document/ReadableColor.h"
 #include "document/TagScan.h"
 
@@ -28,6 +36,11 @@ constexpr int kNoSize = 9999;
 bool Given(std::string_view value) {
     return value != kNull && value != kParaEnd;
 }
+
+constexpr std::string_view kHead =
+    "<Html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+    "content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body>";
+constexpr std::string_view kEmptyParagraph = "<p>&nbsp;</p>";
 
 // Collects the page in memory and writes it in large pieces. After a failed
 // write it writes nothing more and says so through failed().
@@ -70,12 +83,13 @@ private:
     bool m_failed = false;
 };
 
-// The most bytes that the pieces around a text item's text and value can take,
-// with its close step and a "</p>" that may close it when the page is cut.
-constexpr std::size_t kTextItemFrame = 200;
-// The same for an item of a table: "<p></p>" and the closing tags of its cell,
-// row and table, with the opening ones of a new cell, row and table.
-constexpr std::size_t kTableItemFrame = 64;
+// The most bytes that the pieces around a text item's text and values can take:
+// its paragraph's opening and closing (or an empty line) and its inline element.
+constexpr std::size_t kTextItemFrame = 256;
+// The same for an item of a table: a paragraph's opening and closing (or an
+// empty line) and the closing tags of its cell, row and table, with the
+// opening ones of a new cell, row and table.
+constexpr std::size_t kTableItemFrame = 96;
 
 class PageWriter {
 public:
@@ -93,30 +107,50 @@ public:
         return true;
     }
 
-    // Whether an item outside tables still fits the page, with its close step.
+    // Whether an item outside tables still fits the page, with its paragraph's
+    // pieces.
     bool FitsItem(const DocItem& item) {
-        const std::string_view text = m_doc.Text(item);
-        if (text == kParaEnd)
+        if (item.m_bParaEnd)
             return Fits({}, kTextItemFrame);
         const RunProps& f = m_doc.Format(item);
-        return Fits(text, kTextItemFrame + f.m_strFont.size() + f.m_strColor.size() +
-                              f.m_strHighlight.size());
+        return Fits({}, kTextItemFrame + docxml::HtmlTextSize(m_doc.Text(item)) +
+                            f.m_strFont.size() + f.m_strColor.size() + f.m_strHighlight.size());
+    }
+    // Whether an item of a table still fits the page.
+    bool FitsTableItem(const DocItem& item) {
+        return Fits({}, kTableItemFrame +
+                            (item.m_bParaEnd ? 0 : docxml::HtmlTextSize(m_doc.Text(item))));
     }
 
-    // The text item block: its format's opening pieces, the numbering arrow, the
-    // text, the closing pieces.
+    // The opening of a paragraph outside tables whose first text item is item:
+    // its alignment and numbering arrow.
+    void OpenParagraph(const DocItem& item) {
+        m_out << (m_doc.Format(item).m_strAlign == "center" ? "<p style=\"text-align:center;\">"
+                                                            : "<p>");
+        if (item.m_bNumbered)
+            m_out << "->\t";
+    }
+
+    // A text item outside tables: its format's opening pieces, the text, the
+    // closing pieces.
     void WriteTextItem(const DocItem& item) {
         const Pieces pieces = PiecesOf(item.m_nFormat);
         m_out << pieces.opening;
-        if (item.m_bNumbered)
-            m_out << "->\t";
-        m_out << m_doc.Text(item) << pieces.closing;
+        WriteText(item);
+        m_out << pieces.closing;
+    }
+
+    // The page text of an item.
+    void WriteText(const DocItem& item) {
+        m_text.clear();
+        docxml::AppendHtmlText(m_text, m_doc.Text(item));
+        m_out << m_text;
     }
 
 private:
     struct Pieces {
-        std::string_view opening; // "<p style=...>" up to "<center>"
-        std::string_view closing; // "</center>" up to "</span>"
+        std::string_view opening; // "<span style=...>" and "<u>"
+        std::string_view closing; // "</u>" and "</span>"
     };
     // Where the pieces of a format lie in m_pieces.
     struct Made {
@@ -151,12 +185,12 @@ private:
     // size of the opening ones.
     static std::size_t AppendPieces(const RunProps& f, std::string& out) {
         auto add = [&out](std::string_view piece) { out.append(piece); };
-        const bool highlight = Given(f.m_strHighlight);
-        add("<p style=\"");
-        if (Given(f.m_strFont)) {
-            add("font-family:");
+        const bool highlight = Given(f.m_strHighlight) && docxml::IsSafeHighlight(f.m_strHighlight);
+        add("<span style=\"");
+        if (Given(f.m_strFont) && docxml::IsSafeFontName(f.m_strFont)) {
+            add("font-family:'");
             add(f.m_strFont);
-            add(";");
+            add("';");
         }
         if (Given(f.m_strColor) &&
             docxml::IsReadableColor(f.m_strColor,
@@ -166,29 +200,23 @@ private:
             add(";");
         }
         if (f.m_nSize > 0 && f.m_nSize != kNoSize)
-            out += "font-size:" + std::to_string(f.m_nSize) + ";";
+            out += "font-size:" + std::to_string(f.m_nSize) + "pt;";
         if (f.m_bBold)
             add("font-weight:Bold;");
         if (f.m_bItalic)
             add("font-style:Italic;");
-        add("\">");
-        const bool center = f.m_strAlign == "center";
         if (highlight) {
-            add("<span style=\"background-color:");
+            add("background-color:");
             add(f.m_strHighlight);
-            add(";\">");
+            add(";");
         }
+        add("\">");
         if (f.m_bUnderline)
             add("<u>");
-        if (center)
-            add("<center>");
         const std::size_t opening = out.size();
-        if (center)
-            add("</center>");
         if (f.m_bUnderline)
             add("</u>");
-        if (highlight)
-            add("</span>");
+        add("</span>");
         return opening;
     }
 
@@ -199,22 +227,24 @@ private:
     std::vector<Made> m_made;
     std::string m_pieces;
     std::string m_scratch;
+    std::string m_text;
 };
 
 // Writes the run of in-table items that begins at items[i], row by row and cell by
-// cell, each item once and without formatting; returns the index after the run.
-// Sets cut when the page's bound ended it before its last item.
-std::size_t WriteTable(const DocXml& doc, PageWriter& writer, PageOut& out,
-                       const std::vector<DocItem>& items, std::size_t i, bool& cut) {
+// cell, each paragraph of a cell as a paragraph element without formatting;
+// returns the index after the run. Sets cut when the page's bound ended it
+// before its last item.
+std::size_t WriteTable(PageWriter& writer, PageOut& out, const std::vector<DocItem>& items,
+                       std::size_t i, bool& cut) {
     const std::size_t n = items.size();
     // Whether items[i] goes on the page; asked again for the same item (before
     // its table, row and cell), the first answer holds.
     std::size_t checked = i;
-    bool fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
+    bool fitted = writer.FitsTableItem(items[i]);
     auto fits = [&] {
         if (checked != i) {
             checked = i;
-            fitted = writer.Fits(doc.Text(items[i]), kTableItemFrame);
+            fitted = writer.FitsTableItem(items[i]);
         }
         cut = !fitted;
         return fitted;
@@ -230,11 +260,23 @@ std::size_t WriteTable(const DocXml& doc, PageWriter& writer, PageOut& out,
                !out.failed() && fits()) {
             out << "<td>";
             const int cell = items[i].m_nCell;
+            bool open = false; // a paragraph element of the cell not yet closed
             do {
-                out << "<p>" << doc.Text(items[i]) << "</p>";
+                const DocItem& item = items[i];
+                if (item.m_bParaEnd) {
+                    out << (open ? std::string_view("</p>") : kEmptyParagraph);
+                    open = false;
+                } else {
+                    if (!open)
+                        out << "<p>";
+                    open = true;
+                    writer.WriteText(item);
+                }
                 ++i;
             } while (i < n && items[i].m_bInTable && items[i].m_nRow == row &&
                      items[i].m_nCell == cell && fits());
+            if (open)
+                out << "</p>";
             out << "</td>";
         }
         out << "</tr>";
@@ -272,51 +314,47 @@ int DocXml::WritePage(const std::filesystem::path& path, const PageBound& bound)
     }
     {
         PageOut out(file);
-        out << "<Html><body>";
+        out << kHead;
         PageWriter writer(*this, out, bound);
         const std::vector<DocItem>& items = m_items;
         const std::size_t n = items.size();
         std::size_t i = 0;
         bool cut = false;
-        bool paragraphOpen = false; // a text item's "<p ...>" not yet closed
+        bool paragraphOpen = false; // a paragraph's "<p ...>" not yet closed
         while (i < n && docxml::Running() && !out.failed()) {
             Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(std::uint64_t(i) * 100 / n), 0);
             const DocItem& item = items[i];
             if (item.m_bInTable) {
-                i = WriteTable(*this, writer, out, items, i, cut);
+                if (paragraphOpen) // a paragraph whose end item the stop or the bound left out
+                    out << "</p>";
+                paragraphOpen = false;
+                i = WriteTable(writer, out, items, i, cut);
                 if (cut)
                     break;
                 continue;
             }
-            const std::string_view text = Text(item);
             if (!writer.FitsItem(item)) {
                 cut = true;
                 break;
             }
-            if (text != kParaEnd) {
-                writer.WriteTextItem(item);
+            if (item.m_bParaEnd) {
+                // A paragraph end closes its paragraph; one without text is an
+                // empty line.
+                out << (paragraphOpen ? std::string_view("</p>") : kEmptyParagraph);
+                paragraphOpen = false;
+            } else {
+                if (!paragraphOpen)
+                    writer.OpenParagraph(item);
                 paragraphOpen = true;
-            }
-            // The close step: an empty paragraph between two paragraph ends gets a
-            // blank line; a paragraph end closes its paragraph. The last item of the
-            // list gets none.
-            if (i + 1 < n) {
-                if (text == kParaEnd && Text(items[i + 1]) == kParaEnd) {
-                    out << "<p>&nbsp;</p>";
-                    paragraphOpen = false;
-                } else if (item.m_bParaEnd) {
-                    out << "</p>";
-                    paragraphOpen = false;
-                }
+                writer.WriteTextItem(item);
             }
             ++i;
         }
         Send(WM_PROGRESS_SETPOS, 100, 0);
-        if (cut) {
-            if (paragraphOpen)
-                out << "</p>";
+        if (paragraphOpen)
+            out << "</p>";
+        if (cut)
             out << "<hr><p><i>" << bound.cutLine << "</i></p>";
-        }
         out << "</body> </html>";
         out.flush();
         if (out.failed())

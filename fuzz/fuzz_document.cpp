@@ -5,10 +5,12 @@
 #include "app/App.h"
 #include "document/DocXml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -33,7 +35,29 @@ const char* const kSeeds[] = {
     "w:rsidRPr=\"2\"><w:rPr><w:color w:val=\"ffffff\"/><w:highlight w:val=\"darkBlue\"/><w:sz "
     "w:val=\"1\"/></w:rPr><w:t>a</w:t></w:r><w:r/><w:r><w:t>b</w:t></w:r><w:rPr><w:b/></w:rPr>"
     "<w:t>c</w:t></w:p>",
+    "<w:p w:rsidR=\"1\"><w:r><w:rPr><w:rFonts w:ascii=\"A;b:url(x)\"/><w:highlight "
+    "w:val=\"red;x\"/></w:rPr><w:t><!--><script>x</script>--><?p <b>?><![CDATA[<i>&]]>&amp; "
+    "& < ></w:t></w:r></w:p><w:p w:rsidR=\"2\"><w:r><w:t>cut\x01<w:tbl><w:tr><w:tc><w:p><w:r>",
 };
+
+// Every tag of a page is one that the writer makes: nothing of the document
+// became markup.
+bool OnlyTheWritersTags(const std::string& page) {
+    static const char* const tags[] = {
+        "Html>",         "head>",  "/head>", "meta ",      "body>",
+        "/body>",        "/html>", "p>",     "p style=\"", "/p>",
+        "span style=\"", "/span>", "u>",     "/u>",        "table border=1>",
+        "/table>",       "tr>",    "/tr>",   "td>",        "/td>",
+        "hr>",           "i>",     "/i>"};
+    for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+        bool known = false;
+        for (const char* tag : tags)
+            known = known || page.compare(at + 1, std::char_traits<char>::length(tag), tag) == 0;
+        if (!known)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -70,11 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.RemoveTableInnerMarkers();
     doc.ExtractItems();
     doc.WriteHtml(g_folder / "output.html");
-    // A preview's bound, small enough to cut most inputs.
+    {
+        std::ifstream in(g_folder / "output.html", std::ios::binary);
+        const std::string page((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        if (!OnlyTheWritersTags(page))
+            std::abort();
+    }
+    // A preview's bound, small enough to cut most inputs. The page's head and
+    // closing always go in.
     doc.WriteHtml(g_folder / "preview.html", {size / 2, size / 64, "cut"});
     std::error_code error;
     const auto previewBytes = std::filesystem::file_size(g_folder / "preview.html", error);
-    if (!error && previewBytes > size / 2 + 64)
+    if (!error && previewBytes > std::max<std::size_t>(size / 2, 256) + 64)
         std::abort();
     doc.Clear();
     return 0;

@@ -284,13 +284,19 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         doc.RemoveTableInnerMarkers();
         page->SetStatusText(kExtractingText);
         doc.ExtractItems(); // the writer reads the engine's own list
+        // A damaged document of which no text is left has no rendition to
+        // show. (After a Stop the page shows what was found by then.)
+        const bool noText =
+            app.m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
         page->SetStatusText(kWritingText);
         page->SetStatusText(kVerifyingText);
         const std::string rendition = inputFolder + "output.html";
-        doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
-        if (doc.Failed()) { // no whole rendition to show
-            const std::string why =
-                doc.OutOfMemory() ? std::string(kReasonNoMemory) : CannotWriteTo(inputFolder);
+        if (!noText)
+            doc.WriteHtml(rendition, {kPreviewPageBytes, kPreviewPageItems, kPreviewCutText});
+        if (doc.Failed() || noText) { // no whole rendition to show
+            const std::string why = noText              ? std::string(kReasonNoText)
+                                    : doc.OutOfMemory() ? std::string(kReasonNoMemory)
+                                                        : CannotWriteTo(inputFolder);
             doc.Clear();
             if (doc.m_file.isOpen())
                 doc.m_file.close();
@@ -413,8 +419,10 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();
-    // A damaged document of which the rebuild kept no text at all is no result.
-    if (rebuilt && !documentWhole && !DocumentHoldsText(skeletonFolder + "word/document.xml"))
+    // A damaged document of which the rebuild kept no text at all is no
+    // result. (After a Stop the package holds what was found by then.)
+    if (rebuilt && !documentWhole && app.m_bProcessRunning &&
+        !DocumentHoldsText(skeletonFolder + "word/document.xml"))
         return page->EndAdvancedAborted(StepResult::Failed(kReasonNoText));
 
     const std::string rebuiltFolder = work + "Rec_Dotx";

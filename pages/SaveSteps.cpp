@@ -88,11 +88,17 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     SetStatusText(kExtractingText);
     StageStarted(4);
     doc.ExtractItems(); // the writer reads the engine's own list
+    // A damaged document of which no text is left makes no page: a page
+    // without text would pass for a recovered document. (After a Stop the
+    // page holds what was found by then.)
+    const bool noText =
+        GetApp().m_bProcessRunning && !doc.Failed() && !doc.HasText() && doc.Damaged();
     SetStatusText(kWritingText);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     StageStarted(5);
-    doc.WriteHtml(outputFolder + "output.html");
+    if (!noText)
+        doc.WriteHtml(outputFolder + "output.html");
     // The engine says when the page could not be written whole, and whether
     // memory was wanting.
     const bool written = !doc.Failed();
@@ -102,6 +108,8 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
         doc.m_file.close();
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
+    if (noText)
+        return StepResult::Failed(kReasonNoText);
     if (written)
         return StepResult::Written(!m_bDocumentWhole);
     return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));
@@ -141,8 +149,10 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     if (doc.m_file.isOpen())
         doc.m_file.close();
     // A damaged document of which the rebuild kept no text at all is no
-    // result: no package is made of it.
-    if (rebuilt && !m_bDocumentWhole && !DocumentHoldsText(skeletonFolder + "word/document.xml")) {
+    // result: no package is made of it. (After a Stop the package holds what
+    // was found by then.)
+    if (rebuilt && !m_bDocumentWhole && GetApp().m_bProcessRunning &&
+        !DocumentHoldsText(skeletonFolder + "word/document.xml")) {
         GetApp().DeleteTempFolder();
         m_pDocXml.reset();
         return StepResult::Failed(kReasonNoText);

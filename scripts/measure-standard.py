@@ -10,9 +10,17 @@ kind of damage (scripts/damage.py), the damaged copy is recovered with
 `qdr-recover standard` (built with the release flavour) and the text of its
 "output.html" is compared with the text of the sound document
 (scripts/textshare.py). Prints, per kind, the number of files, the share of
-all their text that the pages hold, and the share that is still there: what a
+all their text that the pages hold, the share that is still there (what a
 plain raw inflate of the damaged copy's document data gives back up to its
-first error. Needs the release build; exit status 1 when qdr-recover crashes.
+first error), and the page's share of what is there.
+
+For the sound files it also prints how the page shows the document's
+paragraphs (those of packages whose main part is word/document.xml): the share
+of paragraphs with text that the page shows as exactly one line with the same
+text, and the number of words that the page cuts in two (a word that spans two
+text elements of its paragraph and is not whole on the page).
+
+Needs the release build; exit status 1 when qdr-recover crashes.
 """
 
 import argparse
@@ -65,9 +73,12 @@ def make_copy(kind, sound, name, folder):
 
 
 def measure_one(program, kind, path):
-    """(kept, total, there) characters of the sound document's words: on the
-    page of the damaged copy, in all, and in what a raw inflate of the damaged
-    document gives back; None when the kind does not apply."""
+    """(kept, total, there, paragraphs) for one copy: characters of the sound
+    document's words on the page of the damaged copy, in all, and in what a
+    raw inflate of the damaged document gives back; for the sound copy of a
+    package whose main part is word/document.xml, paragraphs is (paragraphs with
+    text, those shown as one line with the same text, words cut in two), else
+    None. None when the kind does not apply."""
     with open(path, "rb") as f:
         sound = f.read()
     reference = textshare.words(textshare.document_text(sound))
@@ -83,12 +94,19 @@ def measure_one(program, kind, path):
         recover(program, "standard", copy, output, work_root)
         try:
             with open(os.path.join(output, "output.html"), "rb") as f:
-                page = textshare.words(textshare.page_text(f.read()))
+                page_bytes = f.read()
         except OSError:
-            page = textshare.words("")
+            page_bytes = b""
+    page = textshare.words(textshare.page_text(page_bytes))
     kept, total = textshare.held(reference, page)
     there, _ = textshare.held(reference, there_words)
-    return kept, total, there
+    paragraphs = None
+    if kind == "sound":
+        found = textshare.document_paragraphs(sound)
+        if found is not None:
+            whole, cut = textshare.paragraph_figures(found, textshare.page_paragraphs(page_bytes))
+            paragraphs = (len(found), whole, cut)
+    return kept, total, there, paragraphs
 
 
 def corpus_files(folder, limit):
@@ -133,12 +151,24 @@ def main():
             print("qdr-recover crashed: %s" % crash)
             return 1
 
-    print("%-24s %6s %8s %8s" % ("kind", "files", "page", "there"))
+    print("%-24s %6s %8s %8s %11s" % ("kind", "files", "page", "there", "page/there"))
     for kind in kinds:
         rows = [r for (k, _), r in zip(jobs, results) if k == kind and r is not None]
         total = sum(r[1] for r in rows) or 1
-        print("%-24s %6d %7.1f%% %7.1f%%" % (kind, len(rows), 100.0 * sum(r[0] for r in rows) / total,
-                                           100.0 * sum(r[2] for r in rows) / total))
+        kept = sum(r[0] for r in rows)
+        there = sum(r[2] for r in rows)
+        print("%-24s %6d %7.1f%% %7.1f%% %11.3f" % (kind, len(rows), 100.0 * kept / total,
+                                                   100.0 * there / total,
+                                                   kept / there if there else 1.0))
+    sound = [r[3] for (k, _), r in zip(jobs, results)
+             if k == "sound" and r is not None and r[3] is not None]
+    if sound:
+        paragraphs = sum(p[0] for p in sound)
+        print("\nsound documents (main part word/document.xml): %d" % len(sound))
+        print("paragraphs with text shown as one line with the same text: %d of %d (%.1f%%)"
+              % (sum(p[1] for p in sound), paragraphs,
+                 100.0 * sum(p[1] for p in sound) / (paragraphs or 1)))
+        print("words cut in two: %d" % sum(p[2] for p in sound))
     return 0
 
 

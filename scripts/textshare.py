@@ -12,13 +12,18 @@ Standard library only.
 
 import collections
 import html
+import html.parser
 import io
 import re
 import zipfile
+from xml.etree import ElementTree
 
 WORD = re.compile(r"\w+")
 TEXT_ELEMENT = re.compile(rb"<w:t(?:\s[^>]*)?>(.*?)</w:t>", re.S)
 TAG = re.compile(r"<[^>]*>")
+# Tags that end a block of the page (a line of its own); other tags are inline.
+BLOCK_TAG = re.compile(r"</?(?:p|td|tr|table|hr|br|center|h\d|div|li|ul|ol)\b[^>]*>", re.I)
+PARAGRAPH_END = re.compile(rb"</w:p>|<w:p[\s>/]")
 
 
 def words(text):
@@ -26,9 +31,13 @@ def words(text):
 
 
 def xml_text(xml):
-    """The text of every whole text element of WordprocessingML bytes."""
-    pieces = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(xml))
-    return html.unescape(" ".join(pieces))
+    """The text of every whole text element of WordprocessingML bytes: the
+    texts of one paragraph joined as they are, paragraphs apart."""
+    paragraphs = []
+    for piece in PARAGRAPH_END.split(xml):
+        texts = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(piece))
+        paragraphs.append("".join(texts))
+    return html.unescape(" ".join(paragraphs))
 
 
 def document_text(package_bytes, part="word/document.xml"):
@@ -41,7 +50,133 @@ def page_text(page_bytes):
     """The text a browser shows of a Standard page: tags dropped, references
     read. The page carries the document's own bytes (UTF-8)."""
     text = page_bytes.decode("utf-8", "replace")
-    return html.unescape(TAG.sub(" ", text))
+    return html.unescape(TAG.sub("", BLOCK_TAG.sub(" ", text)))
+
+
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+PACKAGE_RELS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+
+
+def main_part(archive):
+    """The name of a package's main document part, from its relationships."""
+    rels = ElementTree.fromstring(archive.read("_rels/.rels"))
+    for rel in rels.iter(PACKAGE_RELS + "Relationship"):
+        if rel.get("Type", "").endswith("/officeDocument"):
+            return rel.get("Target", "").lstrip("/")
+    return None
+
+
+def normalised(text):
+    """A text as a browser lays it out: runs of white space as one blank."""
+    return " ".join(text.split())
+
+
+def document_paragraphs(package_bytes):
+    """The paragraphs of a sound package's word/document.xml that hold text
+    (those inside another paragraph, such as a text box's, left aside), each as
+    (its text, the texts of its text elements); None when the package's main
+    part is another."""
+    with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
+        if main_part(archive) != "word/document.xml":
+            return None
+        root = ElementTree.fromstring(archive.read("word/document.xml"))
+    paragraphs = []
+
+    def texts_of(element, out):
+        for child in element:
+            if child.tag == W + "p":
+                continue
+            if child.tag == W + "t":
+                out.append(child.text or "")
+            texts_of(child, out)
+
+    def walk(element):
+        for child in element:
+            if child.tag == W + "p":
+                texts = []
+                texts_of(child, texts)
+                if "".join(texts).strip():
+                    paragraphs.append(("".join(texts), texts))
+            else:
+                walk(child)
+
+    walk(root)
+    return paragraphs
+
+
+class _Blocks(html.parser.HTMLParser):
+    """The texts of a page's blocks, as a browser lays them out in lines."""
+
+    BLOCKS = {"p", "td", "tr", "table", "hr", "br", "center", "div", "li", "ul", "ol",
+              "body", "head", "html"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.blocks = []
+        self.current = []
+
+    def flush(self):
+        text = normalised("".join(self.current))
+        if text.startswith("->"):
+            text = text[2:].strip()
+        if text:
+            self.blocks.append(text)
+        self.current = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in self.BLOCKS:
+            self.flush()
+
+    def handle_endtag(self, tag):
+        if tag in self.BLOCKS:
+            self.flush()
+
+    def handle_data(self, data):
+        self.current.append(data)
+
+
+def page_paragraphs(page_bytes):
+    """The text of every block (line) of a Standard page, white space laid out
+    and a numbering arrow left out."""
+    parser = _Blocks()
+    parser.feed(page_bytes.decode("utf-8", "replace"))
+    parser.close()
+    parser.flush()
+    return parser.blocks
+
+
+def paragraph_figures(paragraphs, blocks):
+    """(paragraphs shown as exactly one block with the same text, words cut in
+    two) for a document's paragraphs and its page's blocks. A word is cut when
+    it spans two text elements of its paragraph and the page's lines do not
+    hold it whole."""
+    lines = collections.Counter(blocks)
+    whole = 0
+    for text, _ in paragraphs:
+        key = normalised(text)
+        if lines[key] > 0:
+            lines[key] -= 1
+            whole += 1
+    page_words = words(" ".join(blocks))
+    spanning = []
+    for text, texts in paragraphs:
+        bounds = set()
+        at = 0
+        for piece in texts[:-1]:
+            at += len(piece)
+            bounds.add(at)
+        for match in WORD.finditer(text):
+            if any(match.start() < b < match.end() for b in bounds):
+                spanning.append(match.group())
+            else:
+                page_words[match.group()] -= 1
+    cut = 0
+    for word in spanning:
+        if page_words[word] > 0:
+            page_words[word] -= 1
+        else:
+            cut += 1
+    return whole, cut
 
 
 def held(reference, other):

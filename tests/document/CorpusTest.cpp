@@ -101,11 +101,11 @@ std::vector<std::string> ExpectedTexts(const std::string& xml) {
     return texts;
 }
 
-// What in the page's text blocks would hide their text: a "font-size:" of 0 or
-// less, or a colour below 3:1 against its background (the highlight span that
-// follows the style, else the white page). Empty when there is none.
+// What in the page's runs would hide their text: a "font-size:" of 0 or less,
+// or a colour below 3:1 against its background (the run's highlight, else the
+// white page). Empty when there is none.
 std::string HiddenText(const std::string& page) {
-    const std::string open = "<p style=\"";
+    const std::string open = "<span style=\"";
     for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
         const std::size_t from = at + open.size();
         const std::size_t end = page.find('"', from);
@@ -124,12 +124,8 @@ std::string HiddenText(const std::string& page) {
         if (const auto size = value("font-size:"); size && std::atoi(size->c_str()) <= 0)
             return "font-size:" + *size;
         if (const auto colour = value("color:")) {
-            long background = 0xffffff;
-            const std::string span = "\"><span style=\"background-color:";
-            if (page.compare(end, span.size(), span) == 0) {
-                const std::size_t h = end + span.size();
-                background = reference::backgroundColour(page.substr(h, page.find(';', h) - h));
-            }
+            const auto highlight = value("background-color:");
+            const long background = highlight ? reference::backgroundColour(*highlight) : 0xffffff;
             const long text = colour->size() == 6 ? std::strtol(colour->c_str(), nullptr, 16) : -1;
             if (text < 0 || background < 0 || reference::contrast(text, background) < 3.0)
                 return "color:" + *colour + " at " + std::to_string(at);
@@ -155,6 +151,8 @@ TEST(Corpus, TextsOfParagraphsAndSimpleTablesReachThePageInOrder) {
         SCOPED_TRACE(entry.path().filename().string());
         doctest::OpenDoc d(*xml);
         ASSERT_TRUE(d.opened);
+        // A sound document is never taken for a damaged one.
+        EXPECT_FALSE(d.doc.Damaged());
         d.doc.ScanMarkers();
         d.doc.RemoveTableInnerMarkers();
         d.doc.ExtractItems();

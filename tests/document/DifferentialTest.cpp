@@ -261,6 +261,17 @@ TEST(Differential, RunTagsInEveryOrderMatchThePlainWalk) {
     }
 }
 
+// What a damaged archive's decoder gives after an error: bytes of every value,
+// now and then a piece of the document's own XML.
+std::string Garbage(std::mt19937& rng) {
+    std::string g;
+    const unsigned n = 1 + rng() % 40;
+    for (unsigned i = 0; i < n; ++i)
+        g += rng() % 5 ? std::string(1, static_cast<char>(rng() % 256))
+                       : std::string(kPieces[rng() % std::size(kPieces)]);
+    return g;
+}
+
 TEST(Differential, StructuredDocumentsMatchThePlainWalk) {
     RunningFlag running;
     std::mt19937 rng(4242);
@@ -270,6 +281,12 @@ TEST(Differential, StructuredDocumentsMatchThePlainWalk) {
         ExpectSame(doc, 0, "structured round " + std::to_string(round));
         ExpectSame(doc.substr(0, rng() % (doc.size() + 1)), 0,
                    "cut structured round " + std::to_string(round));
+        // Damage inside, garbage after it, then the rest of the document or a
+        // later part of it.
+        const std::size_t cut = rng() % (doc.size() + 1);
+        const std::size_t resume = cut + rng() % (doc.size() - cut + 1);
+        ExpectSame(doc.substr(0, cut) + Garbage(rng) + doc.substr(resume), 0,
+                   "damaged structured round " + std::to_string(round));
         if (HasFailure())
             return;
     }

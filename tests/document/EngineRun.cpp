@@ -18,10 +18,10 @@ reference::Run RunEngine(const std::string& xml, testutil::RecordingProgressTarg
         return run;
     doc.ScanMarkers();
     for (const DocMarker& m : doc.m_markers)
-        run.scanned.push_back({m.m_strName, m.m_nPos});
+        run.scanned.push_back({std::string(m.m_strName.text()), m.m_nPos});
     doc.RemoveTableInnerMarkers();
     for (const DocMarker& m : doc.m_markers)
-        run.trimmed.push_back({m.m_strName, m.m_nPos});
+        run.trimmed.push_back({std::string(m.m_strName.text()), m.m_nPos});
     for (const DocItem& item : doc.ExtractItems())
         run.items.push_back(ToReference(doc, item));
     doc.WriteHtml(dir.path() / "output.html");
@@ -57,7 +57,7 @@ reference::Item ToReference(const DocXml& doc, const DocItem& i) {
 std::vector<std::string> Names(const std::vector<DocMarker>& markers) {
     std::vector<std::string> out;
     for (const DocMarker& m : markers)
-        out.push_back(m.m_strName);
+        out.emplace_back(m.m_strName.text());
     return out;
 }
 

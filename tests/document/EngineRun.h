@@ -42,6 +42,11 @@ std::vector<std::string> Names(const std::vector<DocMarker>& markers);
 // The positions sent with WM_PROGRESS_SETPOS, in order.
 std::vector<std::uintptr_t> Positions(const std::vector<testutil::ProgressMessage>& messages);
 
+// The page's head, up to and including "<body>".
+inline const std::string kPageHead =
+    "<Html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+    "content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body>";
+
 // <w:p w:rsidR="00AB12CD" w:rsidRDefault="00AB12CD">inner</w:p>
 std::string Para(const std::string& inner);
 // A run with an optional run-properties block: <w:r><w:rPr>props</w:rPr><w:t>text</w:t></w:r>

@@ -1,6 +1,7 @@
 // Item extraction: each run formatted by its own block, size and value rules,
 // text elements, numbering, tables, progress.
 
+#include "document/RunPropsBlock.h"
 #include "tests/document/EngineRun.h"
 
 #include <gtest/gtest.h>
@@ -199,21 +200,27 @@ TEST_P(BlockValues, SizeAndLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, BlockValues,
-    testing::Values(
-        ValueCase{"Even", "<w:sz w:val=\"24\"/>", 12, "Default"},
-        ValueCase{"OddTruncates", "<w:sz w:val=\"23\"/>", 11, "Default"},
-        ValueCase{"Empty", "<w:sz w:val=\"\"/>", 0, "Default"},
-        ValueCase{"NotANumber", "<w:sz w:val=\"big\"/>", 0, "Default"},
-        ValueCase{"BlanksSignAndTail", "<w:sz w:val=\" -21pt\"/>", -10, "Default"},
-        ValueCase{"Saturates", "<w:sz w:val=\"99999999999\"/>", 1073741823, "Default"},
-        ValueCase{"ComplexScriptSizeOnly", "<w:szCs w:val=\"30\"/>", 0, "Default"},
-        ValueCase{"LangAfterBlank", "<w:b/> <w:lang w:val=\"fr\"/>", 0, "fr"},
-        ValueCase{"LangWithoutBlankNotFound", "<w:b/><w:lang w:val=\"fr\"/>", 0, "Default"},
-        // No closing quote: empty value. No quote after the pattern: the
-        // block up to its first quote.
-        ValueCase{"UnclosedValue", " <w:lang w:val=\"fr", 0, ""},
-        ValueCase{"NoQuoteAfterPattern", "<w:x a=\"1\"/> <w:lang w:val=fr/>", 0, "<w:x a="}),
+    testing::Values(ValueCase{"Even", "<w:sz w:val=\"24\"/>", 12, "Default"},
+                    ValueCase{"OddTruncates", "<w:sz w:val=\"23\"/>", 11, "Default"},
+                    ValueCase{"Empty", "<w:sz w:val=\"\"/>", 0, "Default"},
+                    ValueCase{"NotANumber", "<w:sz w:val=\"big\"/>", 0, "Default"},
+                    ValueCase{"BlanksSignAndTail", "<w:sz w:val=\" -21pt\"/>", -10, "Default"},
+                    ValueCase{"Saturates", "<w:sz w:val=\"99999999999\"/>", 1073741823, "Default"},
+                    ValueCase{"ComplexScriptSizeOnly", "<w:szCs w:val=\"30\"/>", 0, "Default"},
+                    ValueCase{"LangAfterBlank", "<w:b/> <w:lang w:val=\"fr\"/>", 0, "fr"},
+                    ValueCase{"LangWithoutBlankNotFound", "<w:b/><w:lang w:val=\"fr\"/>", 0,
+                              "Default"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values that only damage can write (in a document they are damage that cuts
+// their paragraph): no closing quote gives an empty value; no quote after the
+// pattern, the block up to its first quote.
+TEST(BlockValues, ValuesCutShort) {
+    const std::string unclosed = " <w:lang w:val=\"fr";
+    EXPECT_EQ(docxml::ValueAfter(unclosed, 0), "");
+    const std::string noQuote = "<w:x a=\"1\"/> <w:lang w:val=fr/>";
+    EXPECT_EQ(docxml::ValueAfter(noQuote, noQuote.find(" <w:lang")), "<w:x a=");
+}
 
 struct TextCase {
     const char* name;
@@ -248,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a &amp; \xC3\xA9"}},
         TextCase{"TabIsNoText", "<w:r><w:tab/><w:t>b</w:t></w:r>", {"b"}},
         TextCase{"OtherAttributeStaysInText", "<w:r><w:t id=\"1\">c</w:t></w:r>", {"id=\"1\">c"}},
-        TextCase{"ZeroByteEndsTheText", std::string("<w:r><w:t>ab\0cd</w:t></w:r>", 27), {"ab"}},
+        // A zero byte is damage: the text element it cuts gives nothing.
+        TextCase{"ZeroByteIsDamage", std::string("<w:r><w:t>ab\0cd</w:t></w:r>", 27), {}},
         // An end tag with no start tag since the last element gives nothing.
         TextCase{"EndTagWithoutStartTag", "<w:r><w:t>d</w:t>e</w:t></w:r>", {"d"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -302,23 +310,30 @@ TEST(ExtractItems, TableOfTwoRowsOfTwoCells) {
     RunningFlag running;
     const auto items =
         Items(Table({{"a", "b"}, {"c", "d"}}) + Para(WRun("p")) + Table({{"e"}, {"f"}}));
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 14u);
+    // Each cell paragraph gives its text, then its paragraph end in the same cell.
     const std::vector<std::pair<int, int>> cells = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(items[i].text, std::string(1, char('a' + i)));
-        EXPECT_TRUE(items[i].inTable);
-        EXPECT_FALSE(items[i].paraEnd);
-        EXPECT_FALSE(items[i].numbered);
-        EXPECT_EQ(std::make_pair(items[i].row, items[i].cell), cells[i]) << i;
+        const Item& text = items[2 * i];
+        const Item& end = items[2 * i + 1];
+        EXPECT_EQ(text.text, std::string(1, char('a' + i)));
+        EXPECT_TRUE(text.inTable);
+        EXPECT_FALSE(text.paraEnd);
+        EXPECT_FALSE(text.numbered);
+        EXPECT_EQ(std::make_pair(text.row, text.cell), cells[i]) << i;
+        EXPECT_TRUE(end.paraEnd);
+        EXPECT_TRUE(end.inTable);
+        EXPECT_EQ(std::make_pair(end.row, end.cell), cells[i]) << i;
     }
-    EXPECT_EQ(items[4].text, "p");
-    EXPECT_FALSE(items[4].inTable);
-    EXPECT_EQ(items[4].row, 0);
-    EXPECT_EQ(items[4].cell, 0);
-    EXPECT_TRUE(items[5].paraEnd);
+    EXPECT_EQ(items[8].text, "p");
+    EXPECT_FALSE(items[8].inTable);
+    EXPECT_EQ(items[8].row, 0);
+    EXPECT_EQ(items[8].cell, 0);
+    EXPECT_TRUE(items[9].paraEnd);
+    EXPECT_FALSE(items[9].inTable);
     // A second table numbers its rows from 1 again.
-    EXPECT_EQ(std::make_pair(items[6].row, items[6].cell), std::make_pair(1, 1));
-    EXPECT_EQ(std::make_pair(items[7].row, items[7].cell), std::make_pair(2, 1));
+    EXPECT_EQ(std::make_pair(items[10].row, items[10].cell), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(items[12].row, items[12].cell), std::make_pair(2, 1));
 }
 
 TEST(ExtractItems, RowAndCellStartTags) {
@@ -350,11 +365,15 @@ TEST(ExtractItems, NestedTable) {
     // The inner rows are numbered on from the outer rows before them; the outer row
     // holding the inner table gives no cells; the paragraph after the inner table
     // is a top-level paragraph.
-    EXPECT_EQ(got, (std::vector<std::tuple<std::string, bool, int, int>>{{"o1", true, 1, 1},
-                                                                         {"i1", true, 2, 1},
-                                                                         {"i2", true, 3, 1},
-                                                                         {"after", false, 0, 0},
-                                                                         {"###", false, 0, 0}}));
+    EXPECT_EQ(got,
+              (std::vector<std::tuple<std::string, bool, int, int>>{{"o1", true, 1, 1},
+                                                                    {"###", true, 1, 1},
+                                                                    {"i1", true, 2, 1},
+                                                                    {"###", true, 2, 1},
+                                                                    {"i2", true, 3, 1},
+                                                                    {"###", true, 3, 1},
+                                                                    {"after", false, 0, 0},
+                                                                    {"###", false, 0, 0}}));
 }
 
 TEST(ExtractItems, ProgressCountsStartMarkers) {

@@ -15,7 +15,7 @@ using doctest::WRun;
 struct FormattingCase {
     const char* name;
     std::string body;
-    std::string page; // between "<Html><body>" and "</body> </html>"
+    std::string page; // between the page's head and "</body> </html>"
 };
 
 void PrintTo(const FormattingCase& c, std::ostream* os) {
@@ -28,41 +28,49 @@ TEST_P(Formatting, PageShowsEachRunsOwnReadableFormatting) {
     RunningFlag running;
     testutil::RecordingProgressTarget progress;
     const reference::Run run = doctest::RunEngine(doctest::Document(GetParam().body), progress);
-    EXPECT_EQ(run.page, "<Html><body>" + GetParam().page + "</body> </html>");
+    EXPECT_EQ(run.page, doctest::kPageHead + GetParam().page + "</body> </html>");
 }
 
-const std::string kPlain = "<p style=\"font-family:Default;\">";
+// A run that states nothing.
+std::string Plain(const std::string& text) {
+    return "<span style=\"font-family:'Default';\">" + text + "</span>";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Formatting,
     testing::Values(
-        FormattingCase{"RunWithoutBlockBeforeAnyBlock", Para(WRun("a")), kPlain + "a"},
+        FormattingCase{"RunWithoutBlockBeforeAnyBlock", Para(WRun("a")),
+                       "<p>" + Plain("a") + "</p>"},
         FormattingCase{"RunWithoutBlockAfterAColouredRun",
                        Para(WRun("red", "<w:color w:val=\"C00000\"/>") + WRun("plain")),
-                       "<p style=\"font-family:Default;color:C00000;\">red" + kPlain + "plain"},
+                       "<p><span style=\"font-family:'Default';color:C00000;\">red</span>" +
+                           Plain("plain") + "</p>"},
         FormattingCase{"ParagraphMarkBlock",
                        Para("<w:pPr><w:rPr><w:color w:val=\"1F497D\"/><w:sz w:val=\"10\"/>"
                             "</w:rPr></w:pPr>" +
                             WRun("text")),
-                       kPlain + "text"},
-        FormattingCase{"BlockWithoutSizeAfterOneWithASize",
-                       Para(WRun("note", "<w:sz w:val=\"10\"/>")) + Para(WRun("next", "<w:b/>")),
-                       "<p style=\"font-family:Default;font-size:5;\">note</p>"
-                       "<p style=\"font-family:Default;font-weight:Bold;\">next"},
-        FormattingCase{"PaleBulletColourStaysWithTheBullet",
-                       Para(WRun("\xE2\x80\xA2", "<w:color w:val=\"4F81BD\"/>") + WRun("item")) +
-                           Para(WRun("later")),
-                       "<p style=\"font-family:Default;color:4F81BD;\">\xE2\x80\xA2" + kPlain +
-                           "item</p>" + kPlain + "later"},
+                       "<p>" + Plain("text") + "</p>"},
+        FormattingCase{
+            "BlockWithoutSizeAfterOneWithASize",
+            Para(WRun("note", "<w:sz w:val=\"10\"/>")) + Para(WRun("next", "<w:b/>")),
+            "<p><span style=\"font-family:'Default';font-size:5pt;\">note</span></p>"
+            "<p><span style=\"font-family:'Default';font-weight:Bold;\">next</span></p>"},
+        FormattingCase{
+            "PaleBulletColourStaysWithTheBullet",
+            Para(WRun("\xE2\x80\xA2", "<w:color w:val=\"4F81BD\"/>") + WRun("item")) +
+                Para(WRun("later")),
+            "<p><span style=\"font-family:'Default';color:4F81BD;\">\xE2\x80\xA2</span>" +
+                Plain("item") + "</p><p>" + Plain("later") + "</p>"},
         FormattingCase{"WhiteTextWithoutHighlight",
-                       Para(WRun("white", "<w:color w:val=\"FFFFFF\"/>")), kPlain + "white"},
+                       Para(WRun("white", "<w:color w:val=\"FFFFFF\"/>")),
+                       "<p>" + Plain("white") + "</p>"},
         FormattingCase{"WhiteTextOnADarkHighlight",
                        Para(WRun("white", "<w:color w:val=\"FFFFFF\"/><w:highlight "
                                           "w:val=\"darkBlue\"/>")),
-                       "<p style=\"font-family:Default;color:FFFFFF;\"><span "
-                       "style=\"background-color:darkBlue;\">white</span>"},
+                       "<p><span style=\"font-family:'Default';color:FFFFFF;background-color:"
+                       "darkBlue;\">white</span></p>"},
         FormattingCase{"SizeZeroIsNoSize", Para(WRun("tiny", "<w:sz w:val=\"1\"/>")),
-                       kPlain + "tiny"}),
+                       "<p>" + Plain("tiny") + "</p>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -63,4 +63,17 @@ TEST(HostileInput, UnclosedStructures) {
     EXPECT_LT(PageSize(xml), 8 * xml.size());
 }
 
+// Paragraphs without their ends after damage: each looks for damage only up to
+// the next paragraph, so the work stays linear.
+TEST(HostileInput, ParagraphsWithoutEndsAfterDamage) {
+    RunningFlag running;
+    std::string xml = "<w:p><w:r><w:t>a</w:t></w:r>\x01";
+    for (int i = 0; i < 400000; ++i)
+        xml += i % 2 ? "<w:p>" : "<w:p>x &amp; y";
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
+    ASSERT_EQ(items.size(), 400001u); // the last "<w:p>" is too short for a paragraph start
+    EXPECT_EQ(items[0].text, "a");
+}
+
 } // namespace

@@ -112,6 +112,228 @@ double luminance(long rgb) {
     return 0.2126 * lin(rgb >> 16 & 255) + 0.7152 * lin(rgb >> 8 & 255) + 0.0722 * lin(rgb & 255);
 }
 
+// The length of a UTF-8 character at doc[i] (0: none), read byte by byte.
+int utf8At(const std::string& doc, long long i) {
+    auto at = [&](long long k) { return k < (long long)doc.size() ? (unsigned char)doc[k] : 0u; };
+    const unsigned c = at(i);
+    int length = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        lo = c == 0xE0 ? 0xA0 : 0x80;
+        hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        lo = c == 0xF0 ? 0x90 : 0x80;
+        hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+size_t referenceAt(const std::string& t, size_t i);
+
+// The length of one character of content at doc[i] (not '<' or '&'): 0 for a
+// control byte, bytes that are not UTF-8 or the document's end.
+int charAt(const std::string& doc, long long i) {
+    if (i >= (long long)doc.size())
+        return 0;
+    const unsigned char c = doc[i];
+    if (c >= 0x80)
+        return utf8At(doc, i);
+    return c < 0x20 && !isSpace(char(c)) ? 0 : 1;
+}
+
+// The end of a name at doc[k] (k when there is none).
+long long nameEnd(const std::string& doc, long long k) {
+    const long long first = k;
+    while (k < (long long)doc.size()) {
+        const unsigned char c = doc[k];
+        if (c >= 0x80 && utf8At(doc, k) > 0) {
+            k += utf8At(doc, k);
+            continue;
+        }
+        const bool start = std::isalpha(c) || c == '_' || c == ':';
+        const bool more = start || std::isdigit(c) || c == '.' || c == '-';
+        if (c < 0x80 && (k == first ? start : more)) {
+            ++k;
+            continue;
+        }
+        break;
+    }
+    return k;
+}
+
+// The length of a whole tag at doc[i] (a '<'): "<!" and "<?" count as one byte,
+// other tags must be a name, then name="value" or name='value' attributes after
+// white space, then ">" or "/>" (an end tag: name, white space, ">"). 0: no tag.
+long long tagAt(const std::string& doc, long long i) {
+    const long long n = doc.size();
+    auto at = [&](long long k) { return k < n ? (unsigned char)doc[k] : 0u; };
+    auto spaces = [&](long long k) {
+        while (k < n && isSpace(doc[k]))
+            ++k;
+        return k;
+    };
+    long long k = i + 1;
+    if (at(k) == '!' || at(k) == '?')
+        return 1;
+    const bool end = at(k) == '/';
+    if (end)
+        ++k;
+    if (nameEnd(doc, k) == k)
+        return 0;
+    k = nameEnd(doc, k);
+    if (end) {
+        k = spaces(k);
+        return at(k) == '>' ? k + 1 - i : 0;
+    }
+    while (true) {
+        const long long s = spaces(k);
+        if (at(s) == '>')
+            return s + 1 - i;
+        if (at(s) == '/')
+            return at(s + 1) == '>' ? s + 2 - i : 0;
+        if (s == k || nameEnd(doc, s) == s)
+            return 0;
+        k = spaces(nameEnd(doc, s));
+        if (at(k) != '=')
+            return 0;
+        k = spaces(k + 1);
+        const unsigned q = at(k);
+        if (q != '"' && q != '\'')
+            return 0;
+        ++k;
+        while (true) {
+            if (k >= n)
+                return 0;
+            if (at(k) == q)
+                break;
+            long long len = at(k) == '<'   ? 0
+                            : at(k) == '&' ? (long long)referenceAt(doc, k)
+                                           : charAt(doc, k);
+            if (len == 0)
+                return 0;
+            k += len;
+        }
+        ++k;
+    }
+}
+
+// The first position in [from, to) where doc, read as XML content from `from`,
+// is no XML: a control byte other than tab, line feed and carriage return, bytes
+// that are not UTF-8; with markup, an "&" that begins no reference, a "<" that
+// begins no whole tag. A character or tag that begins before `to` may end after it.
+long long damageFrom(const std::string& doc, long long from, long long to, bool markup = true) {
+    long long i = from;
+    while (i < to) {
+        const char c = doc[i];
+        const long long len = c == '<' && markup   ? tagAt(doc, i)
+                              : c == '&' && markup ? (long long)referenceAt(doc, i)
+                                                   : charAt(doc, i);
+        if (len == 0)
+            return i;
+        i += len;
+    }
+    return to;
+}
+
+// The length of "&name;", "&#digits;" or "&#xhex;" at t[i] with at most 32
+// characters between "&" and ";"; 0 when there is none.
+size_t referenceAt(const std::string& t, size_t i) {
+    const size_t semi = t.find(';', i + 1);
+    if (semi == std::string::npos || semi - i - 1 == 0 || semi - i - 1 > 32)
+        return 0;
+    const std::string body = t.substr(i + 1, semi - i - 1);
+    auto all = [&](size_t from, auto pred) {
+        if (from >= body.size())
+            return false;
+        for (size_t k = from; k < body.size(); ++k)
+            if (!pred((unsigned char)body[k]))
+                return false;
+        return true;
+    };
+    bool ok;
+    if (body[0] == '#')
+        ok = body.size() > 1 && body[1] == 'x' ? all(2, [](int c) { return std::isxdigit(c) != 0; })
+                                               : all(1, [](int c) { return c >= '0' && c <= '9'; });
+    else
+        ok = (std::isalpha((unsigned char)body[0]) || body[0] == '_' || body[0] == ':') &&
+             all(0, [](int c) {
+                 return std::isalnum(c) || c == '_' || c == ':' || c == '.' || c == '-';
+             });
+    return ok ? body.size() + 2 : 0;
+}
+
+// A text element's XML content as page text.
+std::string pageText(const std::string& t, bool cdata = false) {
+    std::string out;
+    size_t i = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '<' && !cdata) {
+            size_t e;
+            if (t.compare(i, 4, "<!--") == 0 && (e = t.find("-->", i + 4)) != std::string::npos) {
+                i = e + 3;
+                continue;
+            }
+            if (t.compare(i, 9, "<![CDATA[") == 0 &&
+                (e = t.find("]]>", i + 9)) != std::string::npos) {
+                out += pageText(t.substr(i + 9, e - i - 9), true);
+                i = e + 3;
+                continue;
+            }
+            if (t.compare(i, 2, "<?") == 0 && (e = t.find("?>", i + 2)) != std::string::npos) {
+                i = e + 2;
+                continue;
+            }
+        }
+        if (c == '&' && !cdata && referenceAt(t, i) > 0) {
+            out += t.substr(i, referenceAt(t, i));
+            i += referenceAt(t, i);
+            continue;
+        }
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+        ++i;
+    }
+    return out;
+}
+
+bool safeFont(const std::string& f) {
+    if (f.empty())
+        return false;
+    for (unsigned char c : f)
+        if (!(c >= 0x80 || std::isalnum(c) || c == ' ' || c == '-' || c == ','))
+            return false;
+    return true;
+}
+
+bool safeHighlight(const std::string& h) {
+    static const char* const names[] = {
+        "black",   "blue",       "cyan",     "green",     "magenta",   "red",
+        "yellow",  "white",      "darkblue", "darkcyan",  "darkgreen", "darkmagenta",
+        "darkred", "darkyellow", "darkgray", "lightgray", "none"};
+    std::string lower = h;
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    for (const char* name : names)
+        if (lower == name)
+            return true;
+    if (h.size() != 6)
+        return false;
+    for (unsigned char c : h)
+        if (!std::isxdigit(c))
+            return false;
+    return true;
+}
+
 struct Engine {
     const std::string& doc;
     testutil::RecordingProgressTarget& target;
@@ -121,6 +343,36 @@ struct Engine {
     Item props; // the run properties (text, paraEnd, inTable, row, cell unused)
     Item item;
     int nRow = 0, nCell = 0;
+    // The bytes that paragraphs and tables read: the document, or the document
+    // up to the damage that cuts the one being read.
+    std::string cut;
+    const std::string* d = &doc;
+
+    bool damaged() const {
+        return damageFrom(doc, 0, (long long)doc.size()) < (long long)doc.size() ||
+               doc.find("</w:document>") == std::string::npos;
+    }
+    long long tagOf(const Marker& m) const {
+        return m.pos + (m.name == "ParaEnd"      ? 12
+                        : m.name == "TableStart" ? 18
+                        : m.name == "TableEnd"   ? 25
+                                                 : 0);
+    }
+    void readUpTo(long long limit) {
+        cut = doc.substr(0, limit);
+        d = &cut;
+    }
+    void readAll() { d = &doc; }
+
+    void paraEnd(bool inTable) {
+        item.font = item.color = item.themeColor = item.themeShade = "###";
+        item.highlight = item.underline = item.lang = item.text = item.align = "###";
+        item.size = 9999;
+        item.italic = item.bold = item.underlined = item.numbered = false;
+        item.inTable = inTable;
+        item.paraEnd = true;
+        items.push_back(item);
+    }
 
     void send(unsigned m, std::uintptr_t w, std::intptr_t l) { target.sendMessage(m, w, l); }
 
@@ -162,32 +414,56 @@ struct Engine {
         send(WM_PROGRESS_SETRANGE, 0, 100);
         send(WM_PROGRESS_SETPOS, 0, 0);
         const long long n = markers.size();
+        const long long L = doc.size();
+        const bool isDamaged = damaged();
         long long k = 0;
-        for (long long i = 0; i + 1 < n; ++i) {
+        for (long long i = 0; i < n; ++i) {
             if (!running())
                 break;
-            const Marker m = markers[i], next = markers[i + 1];
+            const bool last = i + 1 == n;
+            if (last && !isDamaged)
+                break;
+            const Marker m = markers[i];
+            const Marker* next = last ? nullptr : &markers[i + 1];
             if (m.name == "ParaStart") {
                 ++k;
-                if (next.name == "ParaEnd") {
+                if (next && next->name == "ParaEnd") {
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
-                    numbering(m.pos, next.pos);
-                    paragraph(m.pos, next.pos);
+                    const long long end = tagOf(*next) + 6;
+                    const long long dmg = damageFrom(doc, m.pos, end, false);
+                    if (dmg == end) {
+                        numbering(m.pos, next->pos);
+                        paragraph(m.pos, next->pos);
+                    } else {
+                        cutParagraph(m.pos, dmg);
+                    }
+                } else if (isDamaged) {
+                    const long long following = next ? tagOf(*next) : L;
+                    if (following >= damageFrom(doc, m.pos, L))
+                        cutParagraph(m.pos, damageFrom(doc, m.pos, following, false));
                 }
-                item.font = item.color = item.themeColor = item.themeShade = "###";
-                item.highlight = item.underline = item.lang = item.text = item.align = "###";
-                item.size = 9999;
-                item.italic = item.bold = item.underlined = item.inTable = item.numbered = false;
-                item.paraEnd = true;
-                items.push_back(item);
+                paraEnd(false);
             }
             props.numbered = false;
             if (m.name == "TableStart") {
                 item.inTable = true;
                 ++k;
-                if (next.name == "TableEnd") {
+                if (next && next->name == "TableEnd") {
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
-                    table(m.pos, next.pos);
+                    const long long end = tagOf(*next) + 8;
+                    const long long dmg = damageFrom(doc, tagOf(m), end, false);
+                    if (dmg == end) {
+                        table(m.pos, next->pos, false);
+                    } else {
+                        readUpTo(dmg);
+                        table(m.pos, dmg, true);
+                        readAll();
+                    }
+                } else if (isDamaged) {
+                    const long long dmg = damageFrom(doc, tagOf(m), L, false);
+                    readUpTo(dmg);
+                    table(m.pos, dmg, true);
+                    readAll();
                 }
                 item.inTable = false;
                 nRow = nCell = 0;
@@ -196,14 +472,21 @@ struct Engine {
         }
     }
 
+    void cutParagraph(long long start, long long limit) {
+        readUpTo(limit);
+        numbering(start, limit);
+        paragraph(start, limit);
+        readAll();
+    }
+
     void numbering(long long p, long long q) {
         long long s = 0, e = 0;
         for (long long i = p; i <= q; ++i) {
             if (!running())
                 return;
-            if (window(doc, i, 9) == "<w:numPr>")
+            if (window(*d, i, 9) == "<w:numPr>")
                 s = i;
-            if (window(doc, i + 9, 10) == "</w:numPr>")
+            if (window(*d, i + 9, 10) == "</w:numPr>")
                 e = i;
             if (s != e)
                 props.numbered = true;
@@ -230,7 +513,7 @@ struct Engine {
     }
 
     void paragraph(long long start, long long end) {
-        const std::string para = readText(doc, start, end - start);
+        const std::string para = readText(*d, start, end - start);
         const long long jc = (long long)para.find("<w:jc w:val=");
         props.align = jc < 0 ? "NULL" : valueOf(para, jc);
         // Every run starts with nothing stated; only a block inside a run formats it.
@@ -240,18 +523,18 @@ struct Engine {
         for (long long a = start; a <= end; ++a) {
             if (!running())
                 return;
-            if (window(doc, a, 7) == "<w:rPr>")
+            if (window(*d, a, 7) == "<w:rPr>")
                 s = a;
-            if (window(doc, a + 7, 8) == "</w:rPr>")
+            if (window(*d, a + 7, 8) == "</w:rPr>")
                 e = a;
             if (e - s >= 1) {
                 // No "<w:rPr>" seen (s still 0): no block.
                 if (s != 0 && inRun)
-                    block(readText(doc, s + 7, e - s));
+                    block(readText(*d, s + 7, e - s));
                 s = e = 0;
             }
             // Run tags, in the window at a+5.
-            const std::string r = window(doc, a + 5, 6);
+            const std::string r = window(*d, a + 5, 6);
             if (r == "</w:r>" || r == "<w:r/>") {
                 stateNothing(props);
                 inRun = false;
@@ -260,14 +543,14 @@ struct Engine {
                 stateNothing(props);
                 inRun = true;
             }
-            const std::string w = window(doc, a, 5);
+            const std::string w = window(*d, a, 5);
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
                 ts = a;
-            if (window(doc, a + 5, 6) == "</w:t>")
+            if (window(*d, a + 5, 6) == "</w:t>")
                 te = a;
             if (te - ts >= 1) {
                 if (ts != 0) {
-                    std::string text = readText(doc, ts + 5, te - ts);
+                    std::string text = readText(*d, ts + 5, te - ts);
                     if (text.find("xml:space=") != std::string::npos)
                         text = text.size() > 21 ? text.substr(21) : std::string();
                     Item it = props;
@@ -284,31 +567,35 @@ struct Engine {
         }
     }
 
-    void table(long long start, long long end) {
+    void table(long long start, long long end, bool cutTable) {
         for (long long a = start; a <= end + 5; ++a) {
             if (!running())
                 break;
-            if (rowStart(window(doc, a, 13)))
+            if (rowStart(window(*d, a, 13)))
                 rowMarks.push_back({'S', (int)a});
-            if (window(doc, a + 13, 7) == "</w:tr>")
+            if (window(*d, a + 13, 7) == "</w:tr>")
                 rowMarks.push_back({'E', (int)a});
         }
-        for (size_t i = 0; i + 1 < rowMarks.size(); ++i) {
+        for (size_t i = 0; i < rowMarks.size(); ++i) {
             if (!running())
                 break;
             if (rowMarks[i].first != 'S')
                 continue;
-            if (rowMarks[i + 1].first == 'E') {
+            const bool whole = i + 1 < rowMarks.size() && rowMarks[i + 1].first == 'E';
+            // The last row of a cut table without its end: the cells before the cut.
+            const bool cutRow = i + 1 == rowMarks.size() && cutTable;
+            if (whole || cutRow) {
                 item.row = ++nRow;
-                for (long long a = rowMarks[i].second; a <= rowMarks[i + 1].second; ++a) {
+                const long long rowEnd = whole ? rowMarks[i + 1].second : end;
+                for (long long a = rowMarks[i].second; a <= rowEnd; ++a) {
                     if (!running())
                         break;
-                    if (window(doc, a, 6) == "<w:tc>")
+                    if (window(*d, a, 6) == "<w:tc>")
                         cellMarks.push_back({'S', (int)a});
-                    if (window(doc, a + 6, 7) == "</w:tc>")
+                    if (window(*d, a + 6, 7) == "</w:tc>")
                         cellMarks.push_back({'E', (int)a});
                 }
-                cells();
+                cells(cutRow, end);
             }
             cellMarks.clear();
             nCell = 0;
@@ -317,42 +604,80 @@ struct Engine {
         cellMarks.clear();
     }
 
-    void cells() {
+    // The cells of a row; in the row a cut runs through (cutRow), also the last
+    // cell without its end, up to the cut at `limit`.
+    void cells(bool cutRow, long long limit) {
         for (size_t i = 0; i < cellMarks.size(); ++i) {
             if (!running())
                 break;
             if (cellMarks[i].first != 'S')
                 continue;
-            if (i + 1 < cellMarks.size() && cellMarks[i + 1].first == 'E') {
+            const bool whole = i + 1 < cellMarks.size() && cellMarks[i + 1].first == 'E';
+            if (whole || (cutRow && i + 1 == cellMarks.size())) {
                 item.cell = ++nCell;
-                for (long long a = cellMarks[i].second; a <= cellMarks[i + 1].second; ++a) {
+                const long long cellEnd = whole ? cellMarks[i + 1].second : limit;
+                for (long long a = cellMarks[i].second; a <= cellEnd; ++a) {
                     if (!running())
                         break;
-                    if (paraStart(window(doc, a, 12)))
+                    if (paraStart(window(*d, a, 12)))
                         cellParaMarks.push_back({'S', (int)a});
-                    if (window(doc, a + 12, 6) == "</w:p>")
+                    if (window(*d, a + 12, 6) == "</w:p>")
                         cellParaMarks.push_back({'E', (int)a});
                 }
                 for (size_t j = 0; j + 1 < cellParaMarks.size(); ++j) {
                     if (!running())
                         break;
-                    if (cellParaMarks[j].first == 'S' && cellParaMarks[j + 1].first == 'E')
+                    if (cellParaMarks[j].first == 'S' && cellParaMarks[j + 1].first == 'E') {
                         paragraph(cellParaMarks[j].second, cellParaMarks[j + 1].second);
+                        paraEnd(true);
+                    }
                 }
             }
             cellParaMarks.clear();
         }
     }
 
+    std::string span(const Item& it) {
+        std::string out = "<span style=\"";
+        if (it.font != "NULL" && it.font != "###" && safeFont(it.font))
+            out += "font-family:'" + it.font + "';";
+        const bool hl =
+            it.highlight != "NULL" && it.highlight != "###" && safeHighlight(it.highlight);
+        if (it.color != "NULL" && it.color != "###" &&
+            readableColour(it.color, hl ? &it.highlight : nullptr))
+            out += "color:" + it.color + ";";
+        if (it.size > 0 && it.size != 9999)
+            out += "font-size:" + std::to_string(it.size) + "pt;";
+        if (it.bold)
+            out += "font-weight:Bold;";
+        if (it.italic)
+            out += "font-style:Italic;";
+        if (hl)
+            out += "background-color:" + it.highlight + ";";
+        out += "\">";
+        if (it.underlined)
+            out += "<u>";
+        out += pageText(it.text);
+        if (it.underlined)
+            out += "</u>";
+        return out + "</span>";
+    }
+
     std::string page() {
         send(WM_PROGRESS_SETRANGE, 0, 100);
         send(WM_PROGRESS_SETPOS, 0, 0);
-        std::string out = "<Html><body>";
+        std::string out = "<Html><head><meta charset=\"utf-8\"><meta "
+                          "http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                          "style-src 'unsafe-inline'\"></head><body>";
         const size_t n = items.size();
         size_t i = 0;
+        bool open = false;
         while (i < n && running()) {
             send(WM_PROGRESS_SETPOS, (unsigned long long)i * 100 / n, 0);
             if (items[i].inTable) {
+                if (open)
+                    out += "</p>";
+                open = false;
                 out += "<table border=1>";
                 while (i < n && items[i].inTable && running()) {
                     out += "<tr>";
@@ -360,11 +685,22 @@ struct Engine {
                     while (i < n && items[i].inTable && items[i].row == row && running()) {
                         out += "<td>";
                         const int cell = items[i].cell;
+                        bool inPara = false;
                         do {
-                            out += "<p>" + items[i].text + "</p>";
+                            if (items[i].paraEnd) {
+                                out += inPara ? "</p>" : "<p>&nbsp;</p>";
+                                inPara = false;
+                            } else {
+                                if (!inPara)
+                                    out += "<p>";
+                                inPara = true;
+                                out += pageText(items[i].text);
+                            }
                             ++i;
                         } while (i < n && items[i].inTable && items[i].row == row &&
                                  items[i].cell == cell);
+                        if (inPara)
+                            out += "</p>";
                         out += "</td>";
                     }
                     out += "</tr>";
@@ -373,46 +709,23 @@ struct Engine {
                 continue;
             }
             const Item& it = items[i];
-            if (it.text != "###") {
-                out += "<p style=\"";
-                if (it.font != "NULL" && it.font != "###")
-                    out += "font-family:" + it.font + ";";
-                const bool hl = it.highlight != "NULL" && it.highlight != "###";
-                if (it.color != "NULL" && it.color != "###" &&
-                    readableColour(it.color, hl ? &it.highlight : nullptr))
-                    out += "color:" + it.color + ";";
-                if (it.size > 0 && it.size != 9999)
-                    out += "font-size:" + std::to_string(it.size) + ";";
-                if (it.bold)
-                    out += "font-weight:Bold;";
-                if (it.italic)
-                    out += "font-style:Italic;";
-                out += "\">";
-                if (hl)
-                    out += "<span style=\"background-color:" + it.highlight + ";\">";
-                if (it.underlined)
-                    out += "<u>";
-                if (it.align == "center")
-                    out += "<center>";
-                if (it.numbered)
-                    out += "->\t";
-                out += it.text;
-                if (it.align == "center")
-                    out += "</center>";
-                if (it.underlined)
-                    out += "</u>";
-                if (hl)
-                    out += "</span>";
-            }
-            if (i < n - 1) {
-                if (it.text == "###" && items[i + 1].text == "###")
-                    out += "<p>&nbsp;</p>";
-                else if (it.paraEnd)
-                    out += "</p>";
+            if (it.paraEnd) {
+                out += open ? "</p>" : "<p>&nbsp;</p>";
+                open = false;
+            } else {
+                if (!open) {
+                    out += it.align == "center" ? "<p style=\"text-align:center;\">" : "<p>";
+                    if (it.numbered)
+                        out += "->\t";
+                }
+                open = true;
+                out += span(it);
             }
             ++i;
         }
         send(WM_PROGRESS_SETPOS, 100, 0);
+        if (open)
+            out += "</p>";
         out += "</body> </html>";
         return out;
     }
@@ -452,7 +765,7 @@ bool readableColour(const std::string& colour, const std::string* highlight) {
 }
 
 Run RunAll(const std::string& doc, testutil::RecordingProgressTarget& target) {
-    Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0};
+    Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, &doc};
     Run run;
     e.scan();
     run.scanned = e.markers;

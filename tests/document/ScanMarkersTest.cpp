@@ -24,7 +24,7 @@ std::vector<Marker> Scan(const std::string& xml) {
     EXPECT_EQ(d.doc.ScanMarkers(), 1);
     std::vector<Marker> out;
     for (const DocMarker& m : d.doc.m_markers)
-        out.push_back({m.m_strName, m.m_nPos});
+        out.push_back({std::string(m.m_strName.text()), m.m_nPos});
     return out;
 }
 
@@ -166,7 +166,7 @@ TEST_P(RemoveTableInner, KeepsTopLevelParagraphsAndWholeTables) {
     DocXml doc;
     doc.m_hProgressWnd = &progress;
     for (std::size_t i = 0; i < GetParam().in.size(); ++i)
-        doc.m_markers.push_back({GetParam().in[i], static_cast<int>(i)});
+        doc.m_markers.push_back({MarkerName(GetParam().in[i]), static_cast<int>(i)});
     doc.RemoveTableInnerMarkers();
     EXPECT_EQ(doctest::Names(doc.m_markers), GetParam().out);
     for (std::size_t i = 1; i < doc.m_markers.size(); ++i)

@@ -41,6 +41,15 @@ Item Cell(std::string_view text, int row, int cell) {
     return i;
 }
 
+// The end of a paragraph of a cell.
+Item CellEnd(int row, int cell) {
+    Item i = End();
+    i.inTable = true;
+    i.row = row;
+    i.cell = cell;
+    return i;
+}
+
 // Opens a document that holds the items' texts and formatting values and fills
 // the engine's item list with them, as the extraction would.
 class LoadedItems {
@@ -118,9 +127,16 @@ Page Write(const std::vector<Item>& items,
     return page;
 }
 
-const std::string kHead = "<Html><body>";
+const std::string kHead = doctest::kPageHead;
 const std::string kTail = "</body> </html>";
-const std::string kPlain = "<p style=\"font-family:Default;font-size:11;\">";
+// The inline element of a Text item.
+std::string RunOf(const std::string& text) {
+    return "<span style=\"font-family:'Default';font-size:11pt;\">" + text + "</span>";
+}
+// A paragraph of Text items.
+std::string Para(const std::string& texts) {
+    return "<p>" + texts + "</p>";
+}
 
 struct PageCase {
     const char* name;
@@ -182,42 +198,63 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PageBytes,
     testing::Values(
         PageCase{"Empty", {}, ""},
-        PageCase{"ParagraphEndLastWritesNothing", {Text("a"), End()}, kPlain + "a"},
+        PageCase{"ParagraphEndClosesTheParagraph", {Text("a"), End()}, Para(RunOf("a"))},
+        // A paragraph whose end is not in the list is closed with the page.
+        PageCase{"OpenParagraphClosedAtTheEnd", {Text("a")}, Para(RunOf("a"))},
         PageCase{"ParagraphThenAnother",
                  {Text("a"), End(), Text("b"), End()},
-                 kPlain + "a</p>" + kPlain + "b"},
+                 Para(RunOf("a")) + Para(RunOf("b"))},
         PageCase{"EmptyParagraphBetweenTwo",
                  {Text("a"), End(), End(), Text("b"), End()},
-                 kPlain + "a<p>&nbsp;</p></p>" + kPlain + "b"},
+                 Para(RunOf("a")) + "<p>&nbsp;</p>" + Para(RunOf("b"))},
+        PageCase{
+            "EmptyParagraphFirst", {End(), Text("b"), End()}, "<p>&nbsp;</p>" + Para(RunOf("b"))},
+        // The runs of one paragraph are inline elements of one paragraph element,
+        // each with its own formatting, nothing added between them.
+        PageCase{"RunsOfOneParagraph",
+                 {Text("DOT"), Styled(), Text("X"), End()},
+                 Para(RunOf("DOT") +
+                      "<span style=\"font-family:'Calibri';color:FF0000;font-size:12pt;"
+                      "font-weight:Bold;\">Hi</span>" +
+                      RunOf("X"))},
         PageCase{"BoldCalibriRed",
                  {Styled()},
-                 "<p style=\"font-family:Calibri;color:FF0000;font-size:12;font-weight:Bold;\">Hi"},
+                 "<p><span style=\"font-family:'Calibri';color:FF0000;font-size:12pt;"
+                 "font-weight:Bold;\">Hi</span></p>"},
         PageCase{"EveryWrapperInOrder",
-                 {Everything()},
-                 "<p style=\"font-family:Default;font-size:11;font-style:Italic;\"><span "
-                 "style=\"background-color:darkBlue;\"><u><center>->\tx</center></u></span>"},
-        // An empty colour is no colour; a size of 0 is none.
-        PageCase{"EmptyFormattingTexts",
-                 {EmptyTexts()},
-                 "<p style=\"font-family:;\"><span style=\"background-color:;\">t</span>"},
-        PageCase{"AlignmentCaseMatters", {WithAlign("Center", true)}, kPlain + "->\tn"},
+                 {Everything(), Everything()},
+                 "<p style=\"text-align:center;\">->\t<span style=\"font-family:'Default';"
+                 "font-size:11pt;font-style:Italic;background-color:darkBlue;\"><u>x</u></span>"
+                 "<span style=\"font-family:'Default';font-size:11pt;font-style:Italic;"
+                 "background-color:darkBlue;\"><u>x</u></span></p>"},
+        // An empty font, colour or highlight is none; a size of 0 is none.
+        PageCase{"EmptyFormattingTexts", {EmptyTexts()}, "<p><span style=\"\">t</span></p>"},
+        PageCase{
+            "AlignmentCaseMatters", {WithAlign("Center", true)}, "<p>->\t" + RunOf("n") + "</p>"},
         PageCase{"OnlySizesAboveZeroAndNot9999",
                  {Sized(0), Sized(9999), Sized(-3), Sized(1)},
-                 "<p style=\"font-family:Default;\">s"
-                 "<p style=\"font-family:Default;\">s"
-                 "<p style=\"font-family:Default;\">s"
-                 "<p style=\"font-family:Default;font-size:1;\">s"},
-        PageCase{"BytesAsTheyStand", {Text("&amp; \xC3\xA9 <b>")}, kPlain + "&amp; \xC3\xA9 <b>"},
+                 "<p><span style=\"font-family:'Default';\">s</span>"
+                 "<span style=\"font-family:'Default';\">s</span>"
+                 "<span style=\"font-family:'Default';\">s</span>"
+                 "<span style=\"font-family:'Default';font-size:1pt;\">s</span></p>"},
+        PageCase{"TextAsTheXmlMeansIt",
+                 {Text("&amp; \xC3\xA9 <b>")},
+                 Para(RunOf("&amp; \xC3\xA9 &lt;b&gt;"))},
         PageCase{"TableOfTwoByTwo",
                  {Cell("a", 1, 1), Cell("b", 1, 2), Cell("c", 2, 1), Cell("d", 2, 2)},
                  "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
                  "<tr><td><p>c</p></td><td><p>d</p></td></tr></table>"},
-        PageCase{"CellWithTwoItemsAndParagraphAfter",
-                 {Cell("a", 1, 1), Cell("###", 1, 1), Text("p"), End()},
-                 "<table border=1><tr><td><p>a</p><p>###</p></td></tr></table>" + kPlain + "p"},
+        // One block per paragraph of a cell, its runs joined; an empty one is an
+        // empty line.
+        PageCase{"CellParagraphs",
+                 {Cell("a", 1, 1), Cell("b", 1, 1), CellEnd(1, 1), CellEnd(1, 1), Cell("c", 1, 1),
+                  CellEnd(1, 1), CellEnd(1, 2), Text("p"), End()},
+                 "<table border=1><tr><td><p>ab</p><p>&nbsp;</p><p>c</p></td>"
+                 "<td><p>&nbsp;</p></td></tr></table>" +
+                     Para(RunOf("p"))},
         PageCase{"TwoTablesBackToBackAreOne",
-                 {Cell("a", 1, 1), Cell("b", 1, 1), Cell("c", 1, 1)},
-                 "<table border=1><tr><td><p>a</p><p>b</p><p>c</p></td></tr></table>"}),
+                 {Cell("a", 1, 1), CellEnd(1, 1), Cell("b", 1, 1), CellEnd(1, 1)},
+                 "<table border=1><tr><td><p>a</p><p>b</p></td></tr></table>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteHtml, ProgressPerItemAndTableAsOneStep) {
@@ -233,7 +270,7 @@ TEST(WriteHtml, StopAtATableClosesIt) {
                                 if (m.message == WM_PROGRESS_SETPOS && m.wParam == 50)
                                     GetApp().m_bProcessRunning = 0;
                             });
-    EXPECT_EQ(page.html, kHead + kPlain + "a</p><table border=1></table>" + kTail);
+    EXPECT_EQ(page.html, kHead + Para(RunOf("a")) + "<table border=1></table>" + kTail);
     EXPECT_EQ(page.positions, (std::vector<std::uintptr_t>{0, 0, 25, 50, 100}));
 }
 
@@ -283,8 +320,9 @@ TEST(WriteHtml, AfterAFailedStepNoPageIsWritten) {
 struct ColourCase {
     const char* name;
     std::string colour;
-    std::string highlight; // "NULL": none written
+    std::string highlight; // "NULL": none
     bool written;
+    bool highlightWritten = true; // when not "NULL"
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) {
@@ -304,9 +342,9 @@ TEST_P(Colours, WrittenOnlyWhenReadable) {
     EXPECT_EQ(page.html.find("color:" + GetParam().colour + ";") != std::string::npos,
               GetParam().written)
         << page.html;
-    // The highlight is written whatever the colour.
+    // The highlight is written whatever the colour, when it is of a safe form.
     EXPECT_EQ(page.html.find("background-color:") != std::string::npos,
-              GetParam().highlight != "NULL");
+              GetParam().highlight != "NULL" && GetParam().highlightWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,9 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{"WhiteOnDarkYellow", "FFFFFF", "darkYellow", false},
                     ColourCase{"BlackOnDarkYellow", "000000", "darkYellow", true},
                     ColourCase{"WhiteOnHexNavy", "FFFFFF", "000080", true},
-                    ColourCase{"WhiteOnShortHexBlack", "FFFFFF", "000", true},
-                    // An unknown background: the colour cannot be judged.
-                    ColourCase{"BlackOnUnknownName", "000000", "navyish", false},
+                    // A highlight that is neither a highlight name nor six hex
+                    // digits is left out: the text is on the white page.
+                    ColourCase{"WhiteOnShortHexIsOnWhite", "FFFFFF", "000", false, false},
+                    ColourCase{"BlackOnUnknownNameIsOnWhite", "000000", "navyish", true, false},
                     // Not six hex digits: the browser reads no colour anyway.
                     ColourCase{"Auto", "auto", "NULL", false},
                     ColourCase{"ShortHex", "000", "NULL", false},
@@ -392,7 +431,7 @@ TEST(WriteHtml, BoundedPageClosesACutTable) {
     RunningFlag running;
     const std::vector<Item> items = {Cell("one", 1, 1), Cell("two", 1, 2), Cell("three", 2, 1)};
     // Room for the first cell's item with the closing tags, not for the second's.
-    const std::string page = Write(items, {}, 100).html;
+    const std::string page = Write(items, {}, kHead.size() + 100).html;
     EXPECT_EQ(page, kHead + "<table border=1><tr><td><p>one</p></td></tr></table>" +
                         "<hr><p><i>Cut here.</i></p>" + kTail);
 }
@@ -409,10 +448,10 @@ TEST(WriteHtml, BoundedPageHoldsAtMostItsItems) {
         return page.substr(kHead.size(), page.size() - kHead.size() - kTail.size());
     };
     EXPECT_EQ(body(0), line);
-    EXPECT_EQ(body(1), kPlain + "a</p>" + line);
-    EXPECT_EQ(body(3), kPlain + "a<p>&nbsp;</p></p>" + line);
-    EXPECT_EQ(body(4), kPlain +
-                           "a<p>&nbsp;</p></p><table border=1><tr><td><p>b</p></td></tr></table>" +
+    EXPECT_EQ(body(1), Para(RunOf("a")) + line);
+    EXPECT_EQ(body(3), Para(RunOf("a")) + "<p>&nbsp;</p>" + line);
+    EXPECT_EQ(body(4), Para(RunOf("a")) +
+                           "<p>&nbsp;</p><table border=1><tr><td><p>b</p></td></tr></table>" +
                            line);
     EXPECT_EQ(body(7).find(line), std::string::npos);
 }
@@ -423,6 +462,7 @@ TEST(WriteHtml, BoundedPageOfEmptyParagraphs) {
     const std::vector<Item> items(20000, End());
     const std::string page = Write(items, {}, 4096).html;
     EXPECT_LE(page.size(), 4096 + 64u);
+    EXPECT_GT(page.size(), kHead.size());
     EXPECT_NE(page.find("Cut here."), std::string::npos);
 }
 

@@ -8,6 +8,7 @@ qdr_add_test(document_tests
     document/FormattingTest.cpp
     document/WriteHtmlTest.cpp
     document/HostileInputTest.cpp
+    document/PageRulesTest.cpp
     document/CorpusTest.cpp
   LIBS document PkgConfig::MINIZIP)
 # Replaces the global allocation functions: a program of its own.

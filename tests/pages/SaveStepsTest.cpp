@@ -195,14 +195,34 @@ TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
+// A damaged document of which no text is left is no result; an undamaged one
+// without text (a template of pictures only) is.
+TEST_F(SaveStepsTest, StandardSaveOfADamagedDocumentWithoutTextFails) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p w:rsidR=\"00A1\"><w:r><w:drawing/></w:r></w:p>";
+    const std::string damaged = savetest::writeDocumentInput(
+        dir.path() / "in", "Cut.dotx", head + "<w:p w:rsidR=\"1\"><w:r><w:t>cu");
+    const StepResult result = steps.SaveStandard(damaged, output());
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, kReasonNoText);
+    EXPECT_FALSE(fs::exists(output() + "output.html"));
+
+    const std::string pictures = savetest::writeDocumentInput(
+        dir.path() / "in", "Pictures.dotx", head + "<w:sectPr/></w:body></w:document>");
+    EXPECT_TRUE(steps.SaveStandard(pictures, output()).written());
+    EXPECT_TRUE(fs::exists(output() + "output.html"));
+}
+
 // The saved page is whole, however much of it a preview would show.
 TEST_F(SaveStepsTest, ALargeDocumentIsSavedWhole) {
     const std::string in = savetest::writeDocumentInput(dir.path() / "in", "Large.dotx",
                                                         savetest::manyParagraphsXml(60000));
     EXPECT_TRUE(steps.SaveStandard(in, output()).written());
     const std::string page = readFile(output() + "output.html");
-    EXPECT_NE(page.find(">Paragraph 1</p>"), std::string::npos);
-    EXPECT_TRUE(page.ends_with(">Paragraph 60000</body> </html>"));
+    EXPECT_NE(page.find(">Paragraph 1</span></p>"), std::string::npos);
+    EXPECT_TRUE(page.ends_with(">Paragraph 60000</span></p></body> </html>"));
 }
 
 // Stop once the document has been salvaged (the skeleton's extraction has

@@ -34,6 +34,7 @@ if(TARGET platform_qt AND TARGET pages)
   include(${CMAKE_CURRENT_LIST_DIR}/preview_tests.cmake)
 
   include(${CMAKE_CURRENT_LIST_DIR}/filelist_tests.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/standardpage_tests.cmake)
 
   foreach(_t platform_qt_tests pages_ui_tests ${_qdr_ui_tests})
     set_target_properties(${_t} PROPERTIES AUTOMOC ON)

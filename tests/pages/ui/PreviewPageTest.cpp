@@ -1012,13 +1012,53 @@ TEST_P(CorpusPreviewTest, ShowsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, CorpusPreviewTest,
                          ::testing::Values("officeimo__ExampleTemplate.dotx",
-                                           "docx4j__Docx4j_Russian.docx"),
+                                           "docx4j__Docx4j_Russian.docx",
+                                           "pandoc__german_styled_lists.docx"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::erase_if(name,
                                            [](char c) { return !std::isalnum((unsigned char)c); });
                              return name;
                          });
+
+// A copy whose document data lost 2,000 bytes to zeros shows what lies before
+// the damage: the opening table's text, closed on the page.
+TEST_F(PreviewPageTest, AZeroedCorpusCopyShowsWhatTheDamageLeft) {
+    const auto corpus = testutil::corpusDir();
+    const char* name = "openxmlsdk__ProjectQualityPlan_TP10185896.dotx";
+    if (!corpus || !fs::is_regular_file(*corpus / name))
+        GTEST_SKIP() << "no corpus";
+    std::string bytes = testutil::readFile(*corpus / name);
+    ASSERT_GT(bytes.size(), 7000u);
+    std::fill(bytes.begin() + 5000, bytes.begin() + 7000, '\0');
+    fs::create_directories(inputs);
+    const fs::path copy = inputs / "Zeroed.dotx";
+    testutil::writeFile(copy, bytes);
+    GetApp().m_strInputFile = copy.string();
+    run(RECOVERY_MODE_STANDARD);
+    // The zeroed bytes lie in the document's data: the status line says so.
+    EXPECT_EQ(statusText(),
+              QStringLiteral("The document was damaged: part of its text may be missing."));
+    EXPECT_TRUE(browserText().contains(QStringLiteral("Project Name:")))
+        << browserText().toStdString();
+    EXPECT_TRUE(shot(QStringLiteral("preview-corpus-zeroed-ProjectQualityPlan")));
+}
+
+// A damaged document of which no text is left: no rendition, and the browser
+// says why.
+TEST_F(PreviewPageTest, ADamagedDocumentWithoutTextEndsAbortedAndSaysWhy) {
+    GetApp().m_strInputFile =
+        savetest::writeDocumentInput(inputs, "Cut.dotx",
+                                     "<?xml version=\"1.0\"?><w:document "
+                                     "xmlns:w=\"urn:w\"><w:body><w:p w:rsidR=\"1\"><w:r><w:t>cu");
+    run(RECOVERY_MODE_STANDARD);
+    EXPECT_EQ(statusText(), kAborted);
+    expectFinished();
+    EXPECT_EQ(abortedPageText(),
+              QStringLiteral("Nothing could be recovered from Cut.dotx.\n\n"
+                             "Reason: no text could be recovered from the document."));
+    EXPECT_FALSE(workFolderExists());
+}
 
 TEST_F(PreviewPageTest, ACorpusDocumentIsPreviewedInBothModes) {
     const auto corpus = testutil::corpusDir();
