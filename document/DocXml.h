@@ -143,11 +143,12 @@ public:
                         const std::filesystem::path& skeletonFolder);
     // Packs every file below folder into a new archive at zipPath, one entry per file
     // under its relative name. 1 when the archive was written whole; 0 when the
-    // folder is missing, the archive cannot be created, a file was not added or the
-    // archive could not be closed.
+    // folder is missing, the archive cannot be created, written or closed, or a part
+    // that a package needs (word/document.xml, [Content_Types].xml, _rels/.rels) was
+    // not added. Any other file that cannot be packed is left out.
     static int ZipFolder(const std::filesystem::path& zipPath, const std::filesystem::path& folder);
     // Adds every file below fullPath under relativeName + "/" + its relative path.
-    // 1 when every one was added, 0 otherwise.
+    // 1 when every one was added or could be left out (as ZipFolder), 0 otherwise.
     static int ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
                             const std::filesystem::path& fullPath);
     // ---- end of package rebuild and zipping ----

@@ -53,6 +53,13 @@ const char* const kSeeds[] = {
     "<Relationship Id=\"rId2\" Type=\"x/image\" Target=\"media/a%20b.png\"/></Relationships>"
     "<w:p w:rsidR=\"1\"><w:r><w:drawing><a:blip r:embed=\"rId2\"/></w:drawing>"
     "<w:dataBinding w:xpath=\"/0=':a[1]\"/></w:r></w:p>",
+    // Cut by damage inside a table's second row and a paragraph, with bytes after it
+    // that are no document.
+    "<w:document xmlns:w=\"urn:w\"><w:body><w:tbl><w:tblPr/><w:tr><w:tc><w:p w:rsidR=\"1\">"
+    "<w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p>"
+    "</w:tc><w:tc><w:p><w:r><w:t>c\x01\x9c<w:p w:rsidR=\"2\"><w:r><w:t>d</w:t></w:r></w:p></w:tc>",
+    "<w:document xmlns:w=\"urn:w\"><w:body><w:p w:rsidR=\"1\"><w:pPr/><w:r><w:t>a</w:t></w:r>"
+    "<w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t>c\xff</w:p>",
     "<Types xmlns=\"urn:t\"><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
     "PartName=\"/word/none.xml\" ContentType=\"x\"/></Types>",
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Whether pieces of body content may stand in the rebuilt document, and what of a
-// piece may stand when the whole may not (internal to document/).
+// piece may stand when the whole may not (internal to package/).
 
 #include <cstddef>
 #include <optional>
@@ -22,6 +22,13 @@ public:
     // about kBatchBytes; only the pieces of a run that fails are checked one by
     // one, and those past the budget count as failed.
     std::vector<bool> Check(const std::vector<std::string>& pieces);
+
+    // Whether one piece may stand, checked on its own (within the budget: false
+    // once it is spent).
+    bool Stands(std::string_view piece) { return CheckOne(piece); }
+
+    // The head that the pieces are checked under.
+    std::string_view Head() const { return m_head; }
 
     // The part of a piece that may stand when the whole may not: of a table its
     // rows, of a row its cells, of a cell its paragraphs and tables, of a paragraph

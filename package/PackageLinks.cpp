@@ -233,6 +233,12 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
     if (!elements)
         return;
     std::vector<std::size_t> removed;
+    std::vector<bool> isRemoved(elements->children.size(), false);
+    const auto remove = [&](std::size_t i) {
+        if (!isRemoved[i])
+            removed.push_back(i);
+        isRemoved[i] = true;
+    };
     std::vector<std::size_t> mains;
     std::set<std::string> ids;
     std::string added;
@@ -242,7 +248,7 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
             continue;
         const std::string id = rel.Value("Id");
         if (!ids.insert(id).second) {
-            removed.push_back(i);
+            remove(i);
             continue;
         }
         if (rel.Value("TargetMode") == "External")
@@ -254,7 +260,7 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
         const std::optional<std::string> target = ResolveTarget(sourceFolder, rel.Value("Target"));
         const std::string found = target ? index.Find(*target) : std::string();
         if (found.empty())
-            removed.push_back(i);
+            remove(i);
         else
             links.typeOfPart.emplace(found, rel.Value("Type"));
     }
@@ -267,7 +273,7 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
                 kept = i;
         for (std::size_t i : mains)
             if (i != kept)
-                removed.push_back(i);
+                remove(i);
         if (!kept) {
             const PartElement* first = mains.empty() ? nullptr : &elements->children[mains[0]];
             const std::string id = first ? first->Value("Id") : UnusedId(ids, "rIdMain");
@@ -279,8 +285,7 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
     std::set<std::string>& partIds = links.idsOfPart[std::string(sourcePart)];
     for (std::size_t i = 0; i < elements->children.size(); ++i) {
         const PartElement& rel = elements->children[i];
-        if (rel.name != "Relationship" ||
-            std::find(removed.begin(), removed.end(), i) != removed.end())
+        if (rel.name != "Relationship" || isRemoved[i])
             continue;
         partIds.insert(rel.Value("Id"));
         if (!documentRels)
@@ -289,15 +294,15 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
         links.documentTypes.emplace(LastLevel(rel.Value("Type")));
     }
     const std::string_view self = packageRoot ? kPackageRels : documentRels ? kDocumentRels : "";
+    std::set<std::string> namedTypes; // the last levels of the types still named
+    for (std::size_t i = 0; i < elements->children.size(); ++i)
+        if (elements->children[i].name == "Relationship" && !isRemoved[i])
+            namedTypes.emplace(LastLevel(elements->children[i].Value("Type")));
     for (const KnownPart& known : kKnownParts) {
         if (known.source != self)
             continue;
         const std::string type = FullType(known.type);
-        bool named = false;
-        for (std::size_t i = 0; i < elements->children.size() && !named; ++i)
-            named = elements->children[i].name == "Relationship" &&
-                    std::find(removed.begin(), removed.end(), i) == removed.end() &&
-                    LastLevel(elements->children[i].Value("Type")) == LastLevel(type);
+        const bool named = namedTypes.count(std::string(LastLevel(type))) != 0;
         const std::optional<std::string> path = ResolveTarget(sourceFolder, known.target);
         const std::string found = path ? index.Find(*path) : std::string();
         if (named || found.empty())

@@ -1,6 +1,6 @@
 #pragma once
 // Makes the relationships and content types of a rebuilt package folder agree with
-// the parts that are really in it (internal to document/). A package whose
+// the parts that are really in it (internal to package/). A package whose
 // relationships lead to missing parts, or whose content types name missing parts
 // or leave parts without a type, is refused by word processors.
 

@@ -76,18 +76,14 @@ void MoveRemainingParts(const fs::path& source, const fs::path& target) {
 }
 
 bool IsSoundPackagePart(const fs::path& file) {
-    if (!docxml::IsSoundPart(file))
+    std::string bytes;
+    if (!docxml::IsSoundPart(file, bytes))
         return false;
-    std::string extension = file.extension().string();
-    for (char& c : extension)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    const bool rels = extension == ".rels";
+    const bool rels = docxml::IsRelationshipsPartName(file);
     const bool types = file.filename() == "[Content_Types].xml";
     if (!rels && !types)
         return true;
-    std::string bytes;
-    return docxml::ReadPart(file, bytes) &&
-           docxml::ReadPartElements(bytes, rels ? "Relationships" : "Types").has_value();
+    return docxml::ReadPartElements(bytes, rels ? "Relationships" : "Types").has_value();
 }
 
 bool ShellDeleteFolder(const fs::path& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // The relationships and content types of an unpacked package, read from their
-// parts by byte patterns (internal to document/). The parts are well-formed (the
+// parts by byte patterns (internal to package/). The parts are well-formed (the
 // rebuild takes no other), so their tags can be walked without a parser.
 
 #include <cstddef>

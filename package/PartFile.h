@@ -1,5 +1,5 @@
 #pragma once
-// Reading and writing a package part whole (internal to document/).
+// Reading and writing a package part whole (internal to package/).
 
 #include <cstddef>
 #include <filesystem>

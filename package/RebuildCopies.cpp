@@ -1,13 +1,17 @@
 #include "package/RebuildCopies.h"
 
 #include "document/TagScan.h"
+#include "package/CutElement.h"
 #include "package/RebuildScan.h"
+#include "package/XmlCheck.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace docxml {
@@ -113,41 +117,178 @@ std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool
 
 namespace {
 
+// The bytes of one copy: its bytes of the document and a fresh end tag; empty when
+// there is no memory for them (the copy is left out).
+std::string CopyBytes(std::string_view doc, const Copy& copy) {
+    std::string piece;
+    try {
+        piece.reserve(copy.to - copy.from + copy.endTag.size());
+        piece.append(doc.substr(copy.from, copy.to - copy.from));
+        piece.append(copy.endTag);
+    } catch (const std::bad_alloc&) {
+        piece.clear();
+    }
+    return piece;
+}
+
+std::size_t CopySize(const Copy& copy) {
+    return copy.to - copy.from + copy.endTag.size();
+}
+
+// One copy that did not stand in its run: kept when it stands on its own (`tried`:
+// known not to), else what lies inside it or what Prune keeps of it.
+void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
+              const Copy& copy, bool tried, int depth, std::vector<std::string>& out);
+
+constexpr std::string_view kBodyStart = "<w:body>";
+constexpr std::string_view kBodyEnd = "</w:body></w:document>";
+
+// A run of copies in one document (the head, "<w:body>", the copies, the body's and
+// document's ends) and the verdict of its first check.
+struct Run {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::string bytes;                 // empty when there was no memory for it
+    std::vector<std::size_t> copyEnds; // of copies[first + k], in bytes
+    bool whole = false;                // the run is well-formed
+    std::vector<std::size_t> ends;     // where top-level elements ended before an error
+};
+
+void MakeRun(std::string_view head, std::string_view doc, const std::vector<Copy>& copies,
+             Run& run) noexcept {
+    try {
+        std::size_t size = head.size() + kBodyStart.size() + kBodyEnd.size();
+        for (std::size_t i = run.first; i < run.last; ++i)
+            size += CopySize(copies[i]);
+        run.bytes.reserve(size);
+        run.bytes.append(head);
+        run.bytes.append(kBodyStart);
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            run.bytes.append(doc.substr(copies[i].from, copies[i].to - copies[i].from));
+            run.bytes.append(copies[i].endTag);
+            run.copyEnds.push_back(run.bytes.size());
+        }
+        run.bytes.append(kBodyEnd);
+        run.whole = IsWellFormedXml(run.bytes, 3, run.ends);
+    } catch (const std::bad_alloc&) {
+        run.bytes.clear();
+        run.copyEnds.clear();
+        run.ends.clear();
+    }
+}
+
+// The runs' first checks, side by side on a few threads: each is a parse of its own.
+void MakeRuns(std::string_view head, std::string_view doc, const std::vector<Copy>& copies,
+              std::vector<Run>& runs) {
+    const std::size_t threads =
+        runs.size() < 2 ? 1 : std::min<std::size_t>(4, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&, t] {
+                for (std::size_t r = t; r < runs.size(); r += threads)
+                    MakeRun(head, doc, copies, runs[r]);
+            });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer helpers
+        }
+    }
+    const std::size_t step = helpers.size() + 1;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (r % threads == 0 || (r % threads) >= step)
+            MakeRun(head, doc, copies, runs[r]);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
                const std::vector<Copy>& copies, int depth, std::vector<std::string>& out) {
-    std::vector<std::string> pieces;
-    pieces.reserve(copies.size());
-    for (const Copy& copy : copies) {
-        std::string piece;
-        try {
-            piece.reserve(copy.to - copy.from + copy.endTag.size());
-            piece.append(doc.substr(copy.from, copy.to - copy.from));
-            piece.append(copy.endTag);
-        } catch (const std::bad_alloc&) {
-            piece.clear(); // no memory for it: left out
+    const std::string_view head = checker.Head();
+    const std::size_t prefix = head.size() + kBodyStart.size();
+    // Runs of about kBatchBytes, made and checked a few at a time.
+    constexpr std::size_t kRunsAtOnce = 16;
+    for (std::size_t next = 0; next < copies.size();) {
+        std::vector<Run> runs;
+        while (next < copies.size() && runs.size() < kRunsAtOnce) {
+            Run run;
+            run.first = next;
+            std::size_t size = 0;
+            while (next < copies.size() &&
+                   (next == run.first || size + CopySize(copies[next]) <= BodyChecker::kBatchBytes))
+                size += CopySize(copies[next++]);
+            run.last = next;
+            runs.push_back(std::move(run));
         }
-        pieces.push_back(std::move(piece));
+        MakeRuns(head, doc, copies, runs);
+        for (Run& run : runs) {
+            // A run that is well-formed stands as one piece. Otherwise the copies that
+            // ended cleanly before the first error stand as one piece, the copy after
+            // them is looked at on its own, and the rest of the run is checked again,
+            // with the head written over the bytes already handled: one parse per
+            // damaged copy.
+            std::size_t first = run.first;
+            const std::size_t last = run.last;
+            if (run.bytes.empty()) {
+                // No memory for the run: each copy on its own.
+                for (; first < last; ++first)
+                    AddAlone(checker, selector, doc, copies[first], false, depth, out);
+                continue;
+            }
+            std::size_t offset = 0; // where the document of the copies from `first` on begins
+            bool whole = run.whole;
+            std::vector<std::size_t> ends = std::move(run.ends);
+            while (first < last) {
+                std::size_t standing = whole ? last - first : 0; // copies from `first` on
+                for (std::size_t e = 0; !whole && first + standing < last;) {
+                    const std::size_t end = run.copyEnds[first + standing - run.first] - offset;
+                    while (e < ends.size() && ends[e] < end)
+                        ++e;
+                    if (e == ends.size() || ends[e] != end)
+                        break;
+                    ++standing;
+                }
+                const std::size_t begin =
+                    first == run.first ? prefix : run.copyEnds[first - 1 - run.first];
+                const bool onlyThis = standing == 0 && first + 1 == last;
+                if (standing > 0)
+                    out.push_back(run.bytes.substr(
+                        begin, run.copyEnds[first + standing - 1 - run.first] - begin));
+                first += standing;
+                if (first == last)
+                    break;
+                // A run of this copy alone has failed already.
+                AddAlone(checker, selector, doc, copies[first], onlyThis, depth, out);
+                ++first;
+                if (first == last)
+                    break;
+                // The head goes right before the next copy, over bytes already handled.
+                offset = run.copyEnds[first - 1 - run.first] - prefix;
+                run.bytes.replace(offset, prefix, std::string(head) + std::string(kBodyStart));
+                ends.clear();
+                whole = IsWellFormedXml(std::string_view(run.bytes).substr(offset), 3, ends);
+            }
+            run.bytes.clear();
+            run.bytes.shrink_to_fit();
+        }
     }
-    const std::vector<bool> ok = checker.Check(pieces);
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const Copy& copy = copies[i];
-        if (pieces[i].empty())
-            continue;
-        if (ok[i]) {
-            out.push_back(std::move(pieces[i]));
-        } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 &&
-                   depth < kMaxReselectDepth) {
-            // What lies inside stands on its own: the paragraphs of a text box, or
-            // the paragraphs that a damaged end tag made part of this one.
-            AddPieces(checker, selector, doc,
-                      selector.Select(copy.firstMarker, copy.nextMarker,
-                                      depth + 1 < kMaxReselectDepth, false),
-                      depth + 1, out);
-        } else if (std::optional<std::string> part = checker.Prune(pieces[i])) {
-            out.push_back(std::move(*part));
-        }
-        pieces[i].clear();
-        pieces[i].shrink_to_fit();
+}
+
+void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_view doc,
+              const Copy& copy, bool tried, int depth, std::vector<std::string>& out) {
+    std::string piece = CopyBytes(doc, copy);
+    if (piece.empty())
+        return;
+    if (!tried && checker.Stands(piece)) {
+        out.push_back(std::move(piece));
+    } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 && depth < kMaxReselectDepth) {
+        // What lies inside stands on its own: the paragraphs of a text box, or the
+        // paragraphs that a damaged end tag made part of this one.
+        AddPieces(checker, selector, doc,
+                  selector.Select(copy.firstMarker, copy.nextMarker, depth + 1 < kMaxReselectDepth,
+                                  false),
+                  depth + 1, out);
+    } else if (std::optional<std::string> part = checker.Prune(piece)) {
+        out.push_back(std::move(*part));
     }
 }
 
@@ -160,7 +301,36 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
     BodyChecker checker(head, 16 * doc.size() + (64u << 20));
     std::vector<std::string> out;
     const CopySelector selector(doc, markers);
-    AddPieces(checker, selector, doc, selector.Select(), 0, out);
+    std::vector<Copy> copies = selector.Select();
+    const std::optional<DocumentCut> cut = FindDocumentCut(doc);
+    if (!cut) {
+        AddPieces(checker, selector, doc, copies, 0, out);
+        return out;
+    }
+    // The element that the damage runs through gives way to its whole parts before
+    // the damage; what was whole before it stays as it is, and so do the copies
+    // after the damage that may stand (bytes that are no document give none) and, of
+    // a paragraph, the paragraphs of its text boxes after the parts it keeps. Copies
+    // that hold the damage, and the cells of a cut table, go.
+    std::size_t keptEnd = cut->element;
+    std::optional<std::string> part = CutElementPart(doc, *cut, keptEnd);
+    const std::size_t rest = cut->name == "w:p" ? keptEnd : cut->damage;
+    std::vector<Copy> before;
+    std::vector<Copy> inside;
+    for (const Copy& copy : copies) {
+        if (copy.to <= cut->element)
+            before.push_back(copy);
+        else if (copy.from >= rest && (copy.from >= cut->damage || copy.to <= cut->damage))
+            inside.push_back(copy);
+    }
+    AddPieces(checker, selector, doc, before, 0, out);
+    if (part) {
+        if (checker.Check({*part}).front())
+            out.push_back(std::move(*part));
+        else if (std::optional<std::string> pruned = checker.Prune(*part))
+            out.push_back(std::move(*pruned));
+    }
+    AddPieces(checker, selector, doc, inside, 0, out);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the rebuilt document's body is made of (internal to document/): the
+// What the rebuilt document's body is made of (internal to package/): the
 // top-level paragraphs and tables of the salvaged document, chosen from the marker
 // list, as far as they may stand in the rebuilt document (BodyChecker.h).
 
@@ -59,7 +59,10 @@ private:
 // The body content of the rebuilt document: the copies that the markers give,
 // each kept when it may stand (BodyChecker). A paragraph copied to its own end that
 // may not stand gives way to the paragraphs and tables inside it, chosen again;
-// any other copy that may not stand keeps what Prune keeps of it. In document order.
+// any other copy that may not stand keeps what Prune keeps of it. In a document cut
+// by damage (CutElement.h), the paragraph or table that the damage runs through
+// keeps its whole runs, or rows and cells, before the damage instead. In document
+// order.
 std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
                                     const std::vector<DocMarker>& markers);
 

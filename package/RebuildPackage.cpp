@@ -12,7 +12,8 @@
 //   the salvaged document's own start tag are added to it (RebuildScan.h).
 // - Only what is well-formed in the rebuilt document is written (RebuildCopies.h):
 //   bytes that are not XML, unbalanced tags or undeclared prefixes leave out the
-//   paragraph, table, row, cell or run that holds them, and no more.
+//   paragraph, table, row, cell or run that holds them, and no more; of the element
+//   that damage cut off, what was whole before the damage (CutElement.h).
 // - Every relationship id that the document and the other parts use is defined
 //   (RebuildRefs.h). When the document's own relationships did not arrive, the
 //   skeleton's are kept, and no id of the salvaged document means anything there:
@@ -66,16 +67,17 @@ public:
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
     void Put(std::string_view bytes) {
-        if (m_buffer.size() + bytes.size() > kFlushBytes)
-            Flush();
-        if (bytes.size() < kFlushBytes) {
+        if (bytes.size() < kDirectBytes) {
+            if (m_buffer.size() + bytes.size() > kFlushBytes)
+                Flush();
             try {
                 m_buffer.append(bytes);
                 return;
             } catch (const std::bad_alloc&) {
-                Flush(); // and write these bytes directly
+                // written directly below
             }
         }
+        Flush();
         Write(bytes);
     }
     void Flush() {
@@ -92,6 +94,7 @@ private:
     }
 
     static constexpr std::size_t kFlushBytes = 1 << 20;
+    static constexpr std::size_t kDirectBytes = 64 << 10; // written without the buffer
     platform::File& m_file;
     std::string m_buffer;
     bool m_failed = false;
@@ -134,10 +137,15 @@ std::vector<std::string> Body(std::string_view head, std::string_view doc,
     std::vector<std::size_t> sizes;
     for (const std::string& piece : pieces)
         sizes.push_back(piece.size());
+    // The pieces are made of the document's bytes: what the document does not hold,
+    // no piece holds, and the document is looked through once.
     const docxml::ReferencePrefixes prefixes = docxml::FindReferencePrefixes(head);
-    for (std::string& piece : pieces)
-        piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
-    docxml::BalanceFields(pieces);
+    if (docxml::MayHoldReferences(doc, defined, prefixes))
+        for (std::string& piece : pieces)
+            if (docxml::MayHoldReferences(piece, defined, prefixes))
+                piece = docxml::RemoveUndefinedReferences(piece, defined, prefixes);
+    if (docxml::MayHoldFields(doc))
+        docxml::BalanceFields(pieces);
     // Taking references and fields out keeps a piece well-formed; this only
     // confirms it, for the pieces that changed.
     std::vector<std::size_t> changed;

@@ -1,6 +1,7 @@
 #include "package/RebuildRefs.h"
 
 #include "document/TagScan.h"
+#include "package/ByteSearch.h"
 #include "package/XmlTags.h"
 
 #include <algorithm>
@@ -53,13 +54,13 @@ bool UsableBinding(const StartTag& tag) {
         else if (LocalNameOf(a.name) == "prefixMappings")
             mappings = a.value;
     }
-    std::vector<std::string_view> declared;
+    std::set<std::string_view> declared;
     for (std::size_t at = mappings.find("xmlns:"); at != std::string_view::npos;
          at = mappings.find("xmlns:", at + 1)) {
         const std::size_t equals = mappings.find('=', at);
         if (equals == std::string_view::npos)
             return false;
-        declared.push_back(mappings.substr(at + 6, equals - at - 6));
+        declared.insert(mappings.substr(at + 6, equals - at - 6));
     }
     if (xpath.empty() || xpath[0] != '/')
         return false;
@@ -76,8 +77,7 @@ bool UsableBinding(const StartTag& tag) {
             const std::size_t localStart = ++i;
             while (i < xpath.size() && IsNameChar(xpath[i]) && xpath[i] != ':')
                 ++i;
-            if (i == localStart ||
-                std::find(declared.begin(), declared.end(), prefix) == declared.end())
+            if (i == localStart || !declared.count(prefix))
                 return false;
         }
         if (i == nameStart)
@@ -94,8 +94,8 @@ bool UsableBinding(const StartTag& tag) {
     return true;
 }
 
-bool Contains(const std::vector<std::string>& list, std::string_view item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
+bool Contains(const std::set<std::string, std::less<>>& set, std::string_view item) {
+    return set.find(item) != set.end();
 }
 
 struct Cut {
@@ -119,36 +119,49 @@ ReferencePrefixes FindReferencePrefixes(std::string_view part) {
             continue;
         const std::string prefix(LocalNameOf(a.name));
         if (a.value == kRelationships || a.value == kStrictRelationships)
-            prefixes.relationships.push_back(prefix);
+            prefixes.relationships.insert(prefix);
         else if (a.value == kVmlOffice)
-            prefixes.office.push_back(prefix);
+            prefixes.office.insert(prefix);
     }
     return prefixes;
 }
 
 namespace {
 
-// Whether the bytes may hold anything that RemoveUndefinedReferences takes out: a
-// quick look for the names it acts on, so that most copies are passed over whole.
-bool MayHoldReferences(std::string_view copy, const DefinedRelationships& defined,
-                       const ReferencePrefixes& prefixes) {
-    for (const std::string& prefix : prefixes.relationships)
-        if (copy.find(prefix + ":") != std::string_view::npos)
-            return true;
-    for (const std::string& prefix : prefixes.office)
-        if (copy.find(prefix + ":relid") != std::string_view::npos)
-            return true;
-    if (copy.find("w:dataBinding") != std::string_view::npos)
-        return true;
-    if (defined.numbered)
-        for (const auto& [element, type] : kNumberedReferences)
-            if (!defined.types.count(std::string(type)) &&
-                copy.find(element) != std::string_view::npos)
-                return true;
-    return false;
+bool Holds(std::string_view bytes, std::string_view needle) {
+    return HoldsBytes(bytes, needle);
 }
 
 } // namespace
+
+bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defined,
+                       const ReferencePrefixes& prefixes) {
+    // Many prefixes would cost a search each: the walk looks at every tag once.
+    if (prefixes.relationships.size() + prefixes.office.size() > 4)
+        return true;
+    for (const std::string& prefix : prefixes.relationships)
+        if (Holds(bytes, prefix + ":"))
+            return true;
+    for (const std::string& prefix : prefixes.office)
+        if (Holds(bytes, prefix + ":relid"))
+            return true;
+    if (Holds(bytes, "w:dataBinding"))
+        return true;
+    if (defined.numbered) {
+        // One search per kind of part: "noteReference" finds the footnote and endnote
+        // references, "w:comment" the comment references and ranges.
+        const bool notes = !defined.types.count("footnotes") || !defined.types.count("endnotes");
+        if (notes && Holds(bytes, "noteReference"))
+            return true;
+        if (!defined.types.count("comments") && Holds(bytes, "w:comment"))
+            return true;
+    }
+    return false;
+}
+
+bool MayHoldFields(std::string_view bytes) {
+    return Holds(bytes, "w:fldChar");
+}
 
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes) {
@@ -248,7 +261,7 @@ void BalanceFields(std::vector<std::string>& pieces) {
     std::vector<Mark> cuts;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const std::string_view piece = pieces[p];
-        if (piece.find("w:fldChar") == std::string_view::npos)
+        if (!MayHoldFields(piece))
             continue;
         std::size_t pos = 0;
         while (const std::optional<Tag> tag = NextTag(piece, pos)) {

@@ -1,6 +1,6 @@
 #pragma once
 // Taking out of copied document bytes the references to relationships that the
-// rebuilt package does not define (internal to document/): a document that names
+// rebuilt package does not define (internal to package/): a document that names
 // an undefined relationship id does not open.
 
 #include <set>
@@ -14,8 +14,8 @@ namespace docxml {
 // head) binds to the relationships namespaces (transitional and strict) and to the
 // VML Office namespace (its "relid").
 struct ReferencePrefixes {
-    std::vector<std::string> relationships;
-    std::vector<std::string> office;
+    std::set<std::string, std::less<>> relationships;
+    std::set<std::string, std::less<>> office;
 };
 ReferencePrefixes FindReferencePrefixes(std::string_view part);
 
@@ -38,6 +38,15 @@ struct DefinedRelationships {
 // cannot be evaluated. The result is well-formed.
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
                                       const ReferencePrefixes& prefixes);
+
+// Whether the bytes may hold anything that RemoveUndefinedReferences takes out: a
+// quick look for the names it acts on. Bytes without them come back unchanged.
+bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defined,
+                       const ReferencePrefixes& prefixes);
+
+// Whether the bytes may hold field characters (BalanceFields passes over pieces
+// without them).
+bool MayHoldFields(std::string_view bytes);
 
 // Takes the field characters (w:fldChar) of the complex fields that the pieces of a
 // body, in their order, leave open or close without opening out of the pieces: a

@@ -10,7 +10,9 @@
 #include "package/XmlTags.h"
 
 #include <cstring>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace docxml {
@@ -67,22 +69,18 @@ std::optional<std::string_view> DeclaredPrefix(std::string_view name) {
     return std::nullopt;
 }
 
-struct Declaration {
-    std::string prefix;
-    std::string uri;
-};
+// The namespaces declared so far, by prefix ("" for the default namespace).
+using Declarations = std::map<std::string, std::string, std::less<>>;
 
-const Declaration* Find(const std::vector<Declaration>& list, std::string_view prefix) {
-    for (const Declaration& d : list)
-        if (d.prefix == prefix)
-            return &d;
-    return nullptr;
+const std::string* Find(const Declarations& declared, std::string_view prefix) {
+    const auto found = declared.find(prefix);
+    return found == declared.end() ? nullptr : &found->second;
 }
 
 // The namespace that an attribute's prefix is bound to, when it is bound.
-const Declaration* PrefixOf(const std::vector<Declaration>& list, std::string_view name) {
+const std::string* PrefixOf(const Declarations& declared, std::string_view name) {
     const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? nullptr : Find(list, name.substr(0, colon));
+    return colon == std::string_view::npos ? nullptr : Find(declared, name.substr(0, colon));
 }
 
 bool IsIgnorable(std::string_view name) {
@@ -126,15 +124,15 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
     if (!headTag)
         return std::string(head);
 
-    std::vector<Declaration> declared;
-    std::vector<std::string_view> ignorableUris; // namespaces of the head's Ignorable attributes
+    Declarations declared;
+    std::set<std::string, std::less<>> ignorableUris; // of the head's Ignorable attributes
     for (const Attribute& a : headTag->attributes)
         if (const auto prefix = DeclaredPrefix(a.name))
-            declared.push_back({std::string(*prefix), std::string(a.value)});
+            declared.emplace(std::string(*prefix), std::string(a.value));
     for (const Attribute& a : headTag->attributes)
         if (IsIgnorable(a.name))
-            if (const Declaration* d = PrefixOf(declared, a.name))
-                ignorableUris.push_back(d->uri);
+            if (const std::string* uri = PrefixOf(declared, a.name))
+                ignorableUris.insert(*uri);
 
     std::vector<Attribute> source;
     if (const std::optional<StartTag> own = FindDocumentTag(salvaged))
@@ -149,21 +147,15 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
             continue;
         if (!prefix->empty() && (!SafePrefix(*prefix) || a.value.empty()))
             continue;
-        declared.push_back({std::string(*prefix), std::string(a.value)});
+        declared.emplace(std::string(*prefix), std::string(a.value));
         additions.push_back(a);
     }
     for (const Attribute& a : source) {
         if (!IsIgnorable(a.name) || !SafeValue(a.value))
             continue;
-        const Declaration* d = PrefixOf(declared, a.name);
-        if (!d || d->uri.empty())
+        const std::string* uri = PrefixOf(declared, a.name);
+        if (!uri || uri->empty() || !ignorableUris.insert(*uri).second)
             continue;
-        bool present = false;
-        for (std::string_view uri : ignorableUris)
-            present = present || uri == d->uri;
-        if (present)
-            continue;
-        ignorableUris.push_back(d->uri);
         additions.push_back(a);
     }
 
@@ -189,31 +181,44 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
     std::string result = withAdded(kept);
     if (IsWellFormedXml(result + std::string(kEmptyBody)))
         return result;
-    // A declaration that the check refuses (a namespace name that is no URI, say)
-    // would leave no copy standing: each is tried in turn, and an Ignorable
-    // attribute goes when it names a prefix whose declaration went.
+    // A declaration that the check refuses (a namespace name that is no URI, or one
+    // that binds a prefix to the XML namespace) would leave no copy standing: each
+    // is tried beside the head's own alone, so the time stays in proportion to the
+    // declarations, and an Ignorable attribute goes when it names a prefix whose
+    // declaration went.
     kept.clear();
-    std::vector<std::string_view> refused;
+    std::set<std::string_view> refused;
     for (const Attribute& a : additions) {
-        if (IsIgnorable(a.name)) {
+        if (const auto prefix = DeclaredPrefix(a.name))
+            if (!IsWellFormedXml(withAdded({&a}) + std::string(kEmptyBody))) {
+                refused.insert(*prefix);
+                continue;
+            }
+        kept.push_back(&a);
+    }
+    std::vector<const Attribute*> final;
+    for (const Attribute* a : kept) {
+        if (IsIgnorable(a->name)) {
             bool names = false;
-            for (std::string_view prefix : refused)
-                for (std::size_t at = a.value.find(prefix); !names && at != std::string_view::npos;
-                     at = a.value.find(prefix, at + 1))
-                    names = (at == 0 || IsXmlSpace(a.value[at - 1])) &&
-                            (at + prefix.size() == a.value.size() ||
-                             IsXmlSpace(a.value[at + prefix.size()]));
+            std::string_view value = a->value;
+            while (!names && !value.empty()) {
+                std::size_t start = 0;
+                while (start < value.size() && IsXmlSpace(value[start]))
+                    ++start;
+                std::size_t end = start;
+                while (end < value.size() && !IsXmlSpace(value[end]))
+                    ++end;
+                names = end > start && refused.count(value.substr(start, end - start)) != 0;
+                value = value.substr(end);
+            }
             if (names)
                 continue;
         }
-        kept.push_back(&a);
-        if (!IsWellFormedXml(withAdded(kept) + std::string(kEmptyBody))) {
-            kept.pop_back();
-            if (const auto prefix = DeclaredPrefix(a.name))
-                refused.push_back(*prefix);
-        }
+        final.push_back(a);
     }
-    return withAdded(kept);
+    result = withAdded(final);
+    // Declarations that pass one by one but not together (never seen): the head's own.
+    return IsWellFormedXml(result + std::string(kEmptyBody)) ? result : std::string(head);
 }
 
 std::size_t MatchingTableEnd(std::string_view doc, std::size_t start) {

@@ -1,5 +1,5 @@
 #pragma once
-// Byte helpers of the package rebuild (internal to document/): the head of the
+// Byte helpers of the package rebuild (internal to package/): the head of the
 // rebuilt document, the extent of a table in the salvaged bytes, and the test that
 // a paragraph's bytes can stand on their own.
 

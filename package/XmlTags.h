@@ -1,5 +1,5 @@
 #pragma once
-// Reading tags out of XML bytes by their patterns (internal to document/): one
+// Reading tags out of XML bytes by their patterns (internal to package/): one
 // start tag's attributes, and a walk over the tags of bytes that are known to be
 // well-formed (the package parts and copies that passed the libxml2 check).
 

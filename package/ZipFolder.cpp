@@ -5,8 +5,12 @@
 // folder or round in a circle, and a pipe or device has no bytes to pack.
 //
 // The result says whether the package was written whole: 0 when the folder is
-// missing, the archive cannot be created, a file could not be added (a name the
-// writer refuses, a file that cannot be read) or the archive could not be closed.
+// missing, the archive cannot be created, the archive could not be written or
+// closed, or one of the parts that a package needs (word/document.xml,
+// [Content_Types].xml, _rels/.rels) could not be added. Any other file that cannot be
+// packed (a name the writer refuses, a file that cannot be read) is left out of the
+// archive without failing it: a salvaged entry with a junk name must not cost the
+// package.
 
 #include "document/DocXml.h"
 
@@ -19,6 +23,16 @@ namespace fs = std::filesystem;
 namespace {
 
 enum class Kind { Folder, File, Other };
+
+// Whether adding the file left the archive whole: added, or left out when the package
+// can do without it.
+bool Whole(int result, std::string_view storedName) {
+    if (result == platform::kZipOk)
+        return true;
+    const bool needed = storedName == "word/document.xml" || storedName == "[Content_Types].xml" ||
+                        storedName == "_rels/.rels";
+    return !needed && (result == platform::kZipBadName || result == platform::kZipUnreadableFile);
+}
 
 Kind KindOf(const platform::FolderEntry& entry) {
     if (entry.isSymlink)
@@ -46,8 +60,7 @@ int DocXml::ZipFolder(const fs::path& zipPath, const fs::path& folder) {
             whole = ZipSubfolder(archive.get(), name, entry.path) != 0 && whole;
             break;
         case Kind::File:
-            whole = platform::AddFileToZipArchive(name, entry.path, archive.get()) ==
-                        platform::kZipOk &&
+            whole = Whole(platform::AddFileToZipArchive(name, entry.path, archive.get()), name) &&
                     whole;
             break;
         case Kind::Other:
@@ -60,9 +73,10 @@ int DocXml::ZipFolder(const fs::path& zipPath, const fs::path& folder) {
 
 int DocXml::ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
                          const fs::path& fullPath) {
-    // No name below this one could be stored; this also bounds the depth of the walk.
+    // No name below this one could be stored, and none is one that a package needs;
+    // this also bounds the depth of the walk.
     if (relativeName.size() >= platform::kZipMaxNameBytes)
-        return platform::listFolder(fullPath).empty() ? 1 : 0;
+        return 1;
     bool whole = true;
     for (const platform::FolderEntry& entry : platform::listFolder(fullPath)) {
         const std::string storedName = relativeName + "/" + entry.path.filename().native();
@@ -71,9 +85,9 @@ int DocXml::ZipSubfolder(platform::ZipArchive* archive, const std::string& relat
             whole = ZipSubfolder(archive, storedName, entry.path) != 0 && whole;
             break;
         case Kind::File:
-            whole = platform::AddFileToZipArchive(storedName, entry.path, archive) ==
-                        platform::kZipOk &&
-                    whole;
+            whole =
+                Whole(platform::AddFileToZipArchive(storedName, entry.path, archive), storedName) &&
+                whole;
             break;
         case Kind::Other:
             break;

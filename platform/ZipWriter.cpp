@@ -1,15 +1,20 @@
 #include "platform/ZipWriter.h"
 
 #include "platform/File.h"
+#include "platform/ParallelDeflate.h"
 
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <ctime>
+#include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -233,6 +238,82 @@ int FinishArchive(ZipArchive& archive) {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr int kDeflateLevel = 8;
+// minizip's own "version made by" (MS-DOS), as its shorter calls write it.
+constexpr uLong kVersionMadeBy = 0;
+// General purpose bit 11 (language encoding): the name is UTF-8.
+constexpr uLong kUtf8NameFlag = 1u << 11;
+// An entry with a UTF-8 name is "made by" Unix (ZIP 2.0), a regular file readable by
+// all: Info-ZIP's tools read the name of an entry made by MS-DOS in the OEM code page
+// whatever bit 11 says.
+constexpr uLong kUnixVersionMadeBy = (3u << 8) | 20u;
+constexpr uLong kUnixRegularFile = 0100644u << 16;
+
+// Entries at least this large are deflated on several threads (ParallelDeflate.h).
+constexpr std::uint64_t kParallelBytes = 2 * kDeflatePieceBytes;
+constexpr std::size_t kWindowBytes = 32 * 1024;
+
+// Reads up to `want` bytes into `into`; fewer only at the end of the file.
+std::size_t ReadUpTo(File& source, char* into, std::size_t want) {
+    std::size_t got = 0;
+    while (got < want) {
+        const std::size_t count = source.read(into + got, want - got);
+        if (count == 0)
+            break;
+        got += count;
+    }
+    return got;
+}
+
+// Writes the deflated bytes of the file (`expected` bytes long) into the open raw
+// entry, a few pieces at a time on as many threads; total and crc receive what was
+// read. False when a piece could not be deflated or written.
+bool WriteDeflatedPieces(ZipArchive& archive, File& source, std::uint64_t expected,
+                         std::uint64_t& total, std::uint32_t& crc) {
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::string data; // the last 32 KB of what came before, then the pieces read now
+    bool ended = false;
+    while (!ended) {
+        if (data.size() > kWindowBytes)
+            data.erase(0, data.size() - kWindowBytes);
+        const std::size_t dictionary = data.size();
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(threads * kDeflatePieceBytes, expected - total));
+        try {
+            data.resize(dictionary + want);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const std::size_t got = ReadUpTo(source, data.data() + dictionary, want);
+        data.resize(dictionary + got);
+        total += got;
+        ended = got < want || total == expected;
+        const std::string_view bytes(data);
+        std::vector<DeflatePiece> pieces;
+        for (std::size_t at = dictionary; at < bytes.size() || pieces.empty();) {
+            DeflatePiece piece;
+            const std::size_t from = at >= kWindowBytes ? at - kWindowBytes : 0;
+            piece.dictionary = bytes.substr(from, at - from);
+            piece.input = bytes.substr(at, std::min(kDeflatePieceBytes, bytes.size() - at));
+            at += piece.input.size();
+            piece.last = ended && at >= bytes.size();
+            const bool empty = piece.input.empty();
+            pieces.push_back(std::move(piece));
+            if (empty)
+                break;
+        }
+        if (!DeflatePieces(pieces, kDeflateLevel, threads))
+            return false;
+        for (const DeflatePiece& piece : pieces) {
+            crc = static_cast<std::uint32_t>(
+                crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.input.size())));
+            if (!piece.output.empty() &&
+                zipWriteInFileInZip(archive.zip, piece.output.data(),
+                                    static_cast<unsigned>(piece.output.size())) != ZIP_OK)
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -282,16 +363,39 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
     info.tmz_date = entryTime(sourceFile);
     const bool stored = IsStoredZipEntryName(name);
     const int zip64 = expected >= 0xFFFFFFFFu ? 1 : 0;
-    if (zipOpenNewFileInZip3_64(archive->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                stored ? 0 : Z_DEFLATED, stored ? 0 : kDeflateLevel, 0, -MAX_WBITS,
-                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
+    // General purpose bit 11: the name is UTF-8. Set only where it says something, on
+    // names that are not ASCII; ASCII reads the same in every code page.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const uLong flagBase = ascii ? 0 : kUtf8NameFlag;
+    if (!ascii)
+        info.external_fa = kUnixRegularFile;
+    // A large entry is deflated here, on several threads, and handed over raw.
+    const bool pieces = !stored && expected >= kParallelBytes;
+    if (zipOpenNewFileInZip4_64(archive->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                stored ? 0 : Z_DEFLATED, stored ? 0 : kDeflateLevel, pieces ? 1 : 0,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                ascii ? kVersionMadeBy : kUnixVersionMadeBy, flagBase,
+                                zip64) != ZIP_OK)
         return kZipWriteFailed;
 
     // The entry holds the bytes the file had when it was opened: a file that grows
     // meanwhile is not followed (nor could its size outgrow the entry's format).
-    archive->buffer.resize(kReadChunk);
     std::uint64_t total = 0;
     int result = kZipOk;
+    if (pieces) {
+        std::uint32_t crc = 0;
+        if (!WriteDeflatedPieces(*archive, source, expected, total, crc))
+            result = kZipWriteFailed;
+        if (zipCloseFileInZipRaw64(archive->zip, total, crc) != ZIP_OK || archive->ioError)
+            result = kZipWriteFailed;
+        else if (result == kZipOk)
+            ++archive->entries;
+        if (result == kZipOk && total != expected)
+            result = kZipUnreadableFile;
+        return result;
+    }
+    archive->buffer.resize(kReadChunk);
     while (total < expected) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, expected - total));

@@ -39,7 +39,8 @@ inline constexpr std::size_t kZipMaxNameBytes = 517;
 ZipArchiveHandle CreateZipArchive(const std::filesystem::path& archivePath);
 
 // Appends one entry holding the bytes of `sourceFile` under `storedName` (UTF-8; each
-// backslash becomes "/"). Nothing is written when the name is refused, the handle is
+// backslash becomes "/"; a name that is not ASCII carries the UTF-8 name flag,
+// general purpose bit 11). Nothing is written when the name is refused, the handle is
 // null or the source cannot be opened.
 int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path& sourceFile,
                         ZipArchive* archive);

@@ -20,8 +20,13 @@ same for all the text of the body that LibreOffice reads, text boxes and
 frames included (its text export leaves those out, even for sound packages);
 and the same for the document text on the page: the words of the sound
 document that the page holds (a page made from damaged bytes also holds
-garbled repeats of the document's words, which no package should keep). A
-package that was not saved or does not open holds nothing.
+garbled repeats of the document's words, which no package should keep); and
+the share of what a plain extraction of the damaged document still holds (the
+sound document's words in a raw inflate of its data up to the first error,
+scripts/damage.py) that the package keeps, text boxes included, beside the
+share that LibreOffice shows of those words in the sound package (what a
+package could keep at best). A package that was not saved or does not open
+holds nothing.
 
 --sample checks a small set for continuous integration: three packages from
 across the corpus, or, when there is no corpus, packages made here (two
@@ -69,7 +74,13 @@ CONVERT_SECONDS = 120
 
 
 class Office:
-    """LibreOffice headless, one profile folder per worker thread."""
+    """LibreOffice headless, one profile folder per worker thread.
+
+    LibreOffice's first start with a new profile sets the profile up and may end
+    without doing what it was asked (a sound package then seemed not to open on
+    a fresh machine): each profile is started once before its first conversion,
+    and a conversion that gives nothing is tried once more, which the output
+    says. A package that gives nothing twice does not open."""
 
     def __init__(self, program, root):
         self.program = program
@@ -77,6 +88,7 @@ class Office:
         self.local = threading.local()
         self.count = 0
         self.lock = threading.Lock()
+        self.retries = []  # (package, whether the second try gave something)
 
     def _profile(self):
         if not hasattr(self.local, "profile"):
@@ -84,13 +96,17 @@ class Office:
                 self.count += 1
                 number = self.count
             self.local.profile = os.path.join(self.root, "profile%d" % number)
+            try:
+                subprocess.run([self.program, "-env:UserInstallation=file://" +
+                                self.local.profile, "--headless", "--norestore",
+                                "--terminate_after_init"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=CONVERT_SECONDS)
+            except subprocess.TimeoutExpired:
+                pass
         return self.local.profile
 
-    def _convert(self, package, folder, target, extension):
-        """The bytes LibreOffice writes for `package` in the format `target`;
-        None when it cannot open the package."""
-        out = os.path.join(folder, extension)
-        os.makedirs(out, exist_ok=True)
+    def _convert_once(self, package, out, target, extension):
         try:
             subprocess.run([self.program, "-env:UserInstallation=file://" + self._profile(),
                             "--headless", "--norestore", "--convert-to", target,
@@ -105,6 +121,18 @@ class Office:
                 return f.read()
         except OSError:
             return None
+
+    def _convert(self, package, folder, target, extension):
+        """The bytes LibreOffice writes for `package` in the format `target`;
+        None when it cannot open the package (twice)."""
+        out = os.path.join(folder, extension)
+        os.makedirs(out, exist_ok=True)
+        data = self._convert_once(package, out, target, extension)
+        if data is None:
+            data = self._convert_once(package, out, target, extension)
+            with self.lock:
+                self.retries.append((package, data is not None))
+        return data
 
     def to_text(self, package, folder):
         """LibreOffice's plain text of `package` (what its text export holds: the
@@ -175,6 +203,9 @@ class Result:
         self.full = (0, 0)      # the same with the text of text boxes and frames
         self.real = (0, 0)      # the same for the sound document's words on the page
         self.ceiling = (0, 0)   # what LibreOffice shows of those in the sound package
+        self.there = (0, 0)     # the same for the sound document's words that a plain
+                                # inflate of the damaged document still holds
+        self.there_ceiling = (0, 0)  # what LibreOffice shows of those in the sound package
 
 
 class SoundTexts:
@@ -215,6 +246,8 @@ def check_one(program, office, sound_texts, kind, path):
         copy = standard.make_copy(kind, sound, os.path.basename(path), scratch)
         if copy is None:
             return None
+        with open(copy, "rb") as f:
+            there = textshare.words(textshare.xml_text(damage.document_there(f.read())))
         advanced_out = os.path.join(scratch, "advanced")
         standard_out = os.path.join(scratch, "standard")
         result.saved = standard.recover(program, "advanced", copy, advanced_out, work_root)
@@ -235,6 +268,8 @@ def check_one(program, office, sound_texts, kind, path):
         result.full = textshare.held(page, full)
         result.real = textshare.held(page & reference, full)
         result.ceiling = textshare.held(page & reference, sound_texts.words(path))
+        result.there = textshare.held(there & reference, full)
+        result.there_ceiling = textshare.held(there & reference, sound_texts.words(path))
     return result
 
 
@@ -312,13 +347,16 @@ def main():
             print("qdr-recover crashed: %s" % crash)
             return 1
 
+    for package, opened in office.retries:
+        print("LibreOffice gave nothing for %s on its first try; converted again: %s" % (
+            os.path.basename(package), "it opens" if opened else "it does not open"))
     results = [r for r in results if r is not None]
     if args.json:
         with open(args.json, "w") as f:
             json.dump([vars(r) for r in results], f, indent=1)
-    print("%-24s %5s %5s %6s %9s | %9s %5s | %9s %5s | %9s %5s" % (
+    print("%-24s %5s %5s %6s %9s | %9s %5s | %9s %5s | %9s %5s | %9s %9s" % (
         "kind", "made", "saved", "opened", "of sound", "of page", "<90%", "all text", "<90%",
-        "doc text", "<90%"))
+        "doc text", "<90%", "of there", "(sound)"))
     failed = False
     for kind in kinds:
         rows = [r for r in results if r.kind == kind]
@@ -330,10 +368,13 @@ def main():
         low = sum(1 for r in rows if percent(r.standard) < 90.0)
         full_low = sum(1 for r in rows if percent(r.full) < 90.0)
         real_low = sum(1 for r in rows if percent(r.real) < 90.0)
-        print("%-24s %5d %5d %6d %s | %s %5d | %s %5d | %s %5d" % (
+        there = tuple(sum(r.there[i] for r in rows) for i in (0, 1))
+        there_ceiling = tuple(sum(r.there_ceiling[i] for r in rows) for i in (0, 1))
+        print("%-24s %5d %5d %6d %s | %s %5d | %s %5d | %s %5d | %s %s" % (
             kind, len(rows), sum(r.saved for r in rows), len(opened),
             shown(sound, len(rows)), shown(page, len(rows)), low, shown(full, len(rows)),
-            full_low, shown(real, len(rows)), real_low))
+            full_low, shown(real, len(rows)), real_low, shown(there, len(rows)),
+            shown(there_ceiling, len(rows))))
         if any(r.saved and not r.opened for r in rows):
             failed = True
     real = tuple(sum(r.real[i] for r in results) for i in (0, 1))

@@ -96,6 +96,25 @@ const std::string TPartly = "<w:tbl><w:tblPr/><w:tr>" + TGoodCell +
 const std::string PPartly = "<w:p w:rsidR=\"00F40001\"><w:pPr><w:jc w:val=\"left\"/></w:pPr>"
                             "<w:r><w:t>Kept</w:t></w:r><w:r><w:t>lost\xC0</w:t></w:r></w:p>";
 
+// Documents cut by damage: what was whole before the damage stays, closed after it.
+const std::string Cell1 = "<w:tc><w:tcPr><w:tcW w:w=\"100\"/></w:tcPr><w:p w:rsidR=\"00E10001\">"
+                          "<w:r><w:t>First</w:t></w:r></w:p></w:tc>";
+const std::string Cell2 = "<w:tc><w:p w:rsidR=\"00E10002\"><w:r><w:t>Second</w:t></w:r></w:p>"
+                          "<w:p w:rsidR=\"00E10003\"/></w:tc>";
+const std::string TableHead = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+                              "<w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"100\"/>"
+                              "</w:tblGrid>";
+const std::string Row1 = "<w:tr w:rsidR=\"00E20001\">" + Cell1 + Cell2 + "</w:tr>";
+const std::string Row2Start = "<w:tr w:rsidR=\"00E20002\"><w:trPr><w:jc w:val=\"left\"/></w:trPr>";
+const std::string CutParagraphStart =
+    "<w:p w:rsidR=\"00E30001\"><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>Whole</w:t></w:r>"
+    "<w:hyperlink w:anchor=\"x\"><w:r><w:t>Link</w:t></w:r></w:hyperlink>";
+const std::string CutParagraphKept = CutParagraphStart + " </w:p>";
+// What a damaged stream inflates to after its damage: bytes that are no document,
+// with pieces of tags among them.
+const std::string Garbage = "\x01\x9C\xF0<w:p w:rsidR=\"00E4\x02\"><w:r><w:t>Rep\x1B</w:t>"
+                            "</w:p></w:tc></w:tr></w:tbl><w:p w:rsidR=\"\xFE<w:r><w:t>x</w:p>";
+
 struct BodyCase {
     const char* name;
     std::string body;     // the salvaged document's body content
@@ -137,9 +156,51 @@ std::vector<BodyCase> BodyCases() {
              "<w:tc><w:tcPr><w:tcW w:w=\"0\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>" +
              "<w:p w:rsidR=\"00F40001\"><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>Kept"
              "</w:t></w:r></w:p>"},
-        {"CutNestedTableLeftOut", P1 + TN_Head, true, Copied(P1)},
+        {"CutAfterAWholeCellHoldingANestedTable", P1 + TN_Head, true,
+         Copied(P1) + TN_Head + "</w:tr></w:tbl>"},
         {"CutNestedTableAfterItsInnerEnd", P2 + TN_Head + "</w:tr><w:tr><w:tc><w:p>", true,
-         Copied(P2)},
+         Copied(P2) + TN_Head + "</w:tr></w:tbl>"},
+        {"CutInsideTheSecondRow",
+         P1 + TableHead + Row1 + Row2Start + Cell1 + "<w:tc><w:p w:rsidR=\"00E10004\"><w:r><w:t>Se",
+         true, Copied(P1) + TableHead + Row1 + Row2Start + Cell1 + "</w:tr></w:tbl>"},
+        {"CutInsideTheSecondRowBeforeAnyCell", TableHead + Row1 + Row2Start + "<w:tc><w:tcPr>",
+         true, TableHead + Row1 + "</w:tbl>"},
+        {"CutInsideACellBetweenItsParagraphs",
+         TableHead + "<w:tr>" + Cell1 +
+             "<w:tc><w:p w:rsidR=\"00E10005\"><w:r><w:t>Done</w:t>"
+             "</w:r></w:p><w:p w:rsidR=\"00E10006\">",
+         true, TableHead + "<w:tr>" + Cell1 + "</w:tr></w:tbl>"},
+        {"CutInsideTheFirstCellLeavesNoTable", P2 + TableHead + "<w:tr><w:tc><w:p><w:r><w:t>x",
+         true, Copied(P2)},
+        {"CutInsideARun", P1 + CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>Hal", true,
+         Copied(P1) + CutParagraphKept},
+        {"CutInsideARunOfAHyperlink", CutParagraphStart + "<w:hyperlink><w:r><w:t>Ha", true,
+         CutParagraphKept},
+        {"CutParagraphWithOnlyItsPropertiesLeftOut",
+         P1 + "<w:p w:rsidR=\"00E30002\"><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>", true,
+         Copied(P1)},
+        {"CutInsideANestedTable",
+         P1 + TableHead + "<w:tr>" + Cell1 +
+             "<w:tc><w:tbl><w:tr><w:tc><w:p w:rsidR=\"00E10007\"><w:r><w:t>Inner</w:t></w:r>"
+             "</w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>In",
+         true, Copied(P1) + TableHead + "<w:tr>" + Cell1 + "</w:tr></w:tbl>"},
+        {"CutInsideAContentControlInAParagraph",
+         CutParagraphStart + "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent>"
+                             "<w:r><w:t>Inside</w:t></w:r>",
+         true, CutParagraphKept},
+        {"CutInsideABlockContentControl",
+         "<w:sdt><w:sdtPr><w:alias w:val=\"B\"/></w:sdtPr><w:sdtContent>" + P2 + CutParagraphStart +
+             "<w:r><w:t>Ha",
+         true, Copied(P2) + CutParagraphKept},
+        {"CutInsideAContentControlAroundCells",
+         TableHead + "<w:tr>" + Cell1 + "<w:sdt><w:sdtPr/><w:sdtContent>" + Cell2 + "<w:tc><w:p>",
+         true, TableHead + "<w:tr>" + Cell1 + "</w:tr></w:tbl>"},
+        {"DamageFollowedByGarbage", P1 + T1 + CutParagraphStart + "<w:r><w:t>da" + Garbage, true,
+         Copied(P1) + T1 + CutParagraphKept},
+        {"GarbageBetweenElements", P1 + T1 + Garbage, true, Copied(P1) + T1},
+        {"WellFormedElementsAfterTheDamageStand",
+         CutParagraphStart + "<w:r><w:t>da\x01" + Garbage + P2 + Garbage, true,
+         CutParagraphKept + Copied(P2)},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "document/DocXml.h"
 #include "tests/common/TempDir.h"
 #include "tests/package/PackageFiles.h"
+#include "tests/platform/ZipInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +131,44 @@ void PrintTo(const PartCase& c, std::ostream* os) {
 
 const std::string kStyles = Part("styles", "styles");
 
+// Package relationships that a reader expanding entities or following nesting would
+// suffer from: they never reach the package, whatever their name's extension says.
+std::string HostileRootRelationships(const std::string& subset, const std::string& inner) {
+    return std::string(kDeclaration) + subset + "<Relationships xmlns=\"" + kRelsNs + "\">" +
+           inner + "</Relationships>";
+}
+std::string DeeplyNested(std::size_t depth) {
+    std::string bytes;
+    for (std::size_t i = 0; i < depth; ++i)
+        bytes += "<n>";
+    for (std::size_t i = 0; i < depth; ++i)
+        bytes += "</n>";
+    return bytes;
+}
+
 std::vector<PartCase> PartCases() {
     const std::string cut = kStyles.substr(0, kStyles.size() / 2);
+    const std::string mainDocument = Relationship("rId1", "officeDocument", "word/document.xml");
     return {
+        {"RootRelationshipsWithADocumentTypeDoNot", "_rels/.rels",
+         HostileRootRelationships("<!DOCTYPE Relationships>", mainDocument), false},
+        {"RootRelationshipsWithAnExternalEntityDoNot", "_rels/.rels",
+         HostileRootRelationships(
+             "<!DOCTYPE Relationships [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>",
+             "<Relationship Id=\"&x;\" Type=\"" + kR +
+                 "/officeDocument\" Target=\"word/document.xml\"/>"),
+         false},
+        {"RootRelationshipsWithAnEntityTreeDoNot", "_rels/.rels",
+         HostileRootRelationships(
+             "<!DOCTYPE Relationships [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;"
+             "&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;"
+             "&c;\">]>",
+             mainDocument + "<x>&d;</x>"),
+         false},
+        {"DeeplyNestedRootRelationshipsDoNot", "_rels/.rels",
+         HostileRootRelationships("", mainDocument + DeeplyNested(200000)), false},
+        {"DeeplyNestedDocumentRelationshipsDoNot", "word/_rels/document.xml.rels",
+         Relationships(DeeplyNested(200000)), false},
         {"SoundStylesReplaceTheSkeletons", "word/styles.xml", kStyles, true},
         {"EmptyStylesDoNot", "word/styles.xml", "", false},
         {"CutStylesDoNot", "word/styles.xml", cut, false},
@@ -247,6 +283,63 @@ TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
                          "customXmlProperties+xml\""),
               std::string::npos)
         << types;
+}
+
+// ---- hostile parts: each ends with its outcome (the time they take is measured in
+// the rebuild benchmark) ----
+
+TEST_F(RebuildParts, RepeatedRelationshipIdsKeepTheirFirst) {
+    std::string items;
+    for (int i = 0; i < 3000; ++i)
+        items +=
+            Relationship("rId1", "styles", i % 2 ? "missing" + std::to_string(i) : "styles.xml");
+    Salvaged("word/_rels/document.xml.rels", Relationships(items));
+    Salvaged("word/styles.xml", kStyles);
+
+    EXPECT_TRUE(Rebuild());
+    const std::string rels = Skeleton("word/_rels/document.xml.rels");
+    std::size_t count = 0;
+    for (std::size_t at = rels.find("Id=\"rId1\""); at != std::string::npos;
+         at = rels.find("Id=\"rId1\"", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << rels.substr(0, 2000);
+}
+
+TEST_F(RebuildParts, ManyNamespaceDeclarationsAndOneThatBindsTheXmlNamespace) {
+    std::string declarations;
+    for (int i = 0; i < 8000; ++i)
+        declarations += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
+    declarations += " xmlns:bad=\"http://www.w3.org/XML/1998/namespace\"";
+    writeFile(salvaged / "word/document.xml",
+              std::string(kDeclaration) + "<w:document " + kNamespaces + declarations +
+                  "><w:body><w:p w:rsidR=\"00A10001\"><w:r p7999:x=\"1\"><w:t>Declared</w:t></w:r>"
+                  "</w:p><w:sectPr/></w:body></w:document>");
+
+    EXPECT_TRUE(Rebuild());
+    const std::string rebuilt = Skeleton("word/document.xml");
+    EXPECT_NE(rebuilt.find("xmlns:p7999=\"urn:p7999\""), std::string::npos);
+    EXPECT_EQ(rebuilt.find("xmlns:bad="), std::string::npos);
+    EXPECT_NE(rebuilt.find("<w:t>Declared</w:t>"), std::string::npos);
+}
+
+// A salvaged entry whose name is too long for an archive entry is left out of the
+// package, which is still written whole.
+TEST_F(RebuildParts, EntryWithAVeryLongNameIsLeftOut) {
+    const std::string longName = "word/" + std::string(200, 'a') + "/" + std::string(200, 'b') +
+                                 "/" + std::string(200, 'c') + ".xml";
+    ASSERT_GT(longName.size(), 600u);
+    Salvaged(longName, Part("hdr", "junk"));
+    EXPECT_TRUE(Rebuild());
+    const fs::path archive = dir.path() / "RepFile.Dotx";
+    EXPECT_EQ(DocXml::ZipFolder(archive, skeleton), 1);
+    const auto entries = ziptest::readEntries(archive);
+    ASSERT_TRUE(entries.has_value());
+    bool document = false;
+    for (const auto& entry : *entries) {
+        EXPECT_LT(entry.name.size(), 600u);
+        document = document || entry.name == "word/document.xml";
+    }
+    EXPECT_TRUE(document);
 }
 
 TEST_F(RebuildParts, MissingSalvagedDocumentKeepsTheSkeletonsOwn) {

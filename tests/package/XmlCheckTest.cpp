@@ -2,6 +2,7 @@
 // of relationship targets and the removal of references to undefined relationships.
 
 #include "package/XmlCheck.h"
+#include "package/ByteSearch.h"
 #include "package/PackageRels.h"
 #include "package/RebuildRefs.h"
 
@@ -70,6 +71,63 @@ TEST(WellFormedXmlLimits, DeepNestingIsRefusedNotFollowed) {
     for (int i = 0; i < 100000; ++i)
         deep += "</a>";
     EXPECT_FALSE(docxml::IsWellFormedXml(deep));
+}
+
+// libxml2's own messages (an encoding converter's, say) stay inside the check.
+TEST(WellFormedXmlLimits, WritesNothingToStandardError) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(docxml::IsWellFormedXml(
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><a>\x80\xFF\xFE</a>"));
+    EXPECT_FALSE(
+        docxml::IsWellFormedXml("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\x8E\xFF</a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a>caf\xC3(</a>"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A warning does not end the check: what follows it is checked as well.
+TEST(WellFormedXmlLimits, AWarningIsNoVerdict) {
+    EXPECT_TRUE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b/></a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b></a>"));
+    EXPECT_FALSE(docxml::IsWellFormedXml("<a xml:space=\"preserv3\"><b>\x01</b></a>"));
+}
+
+TEST(FirstSyntaxError, LiesAtOrJustAfterTheFirstWrongByte) {
+    EXPECT_EQ(docxml::FirstSyntaxError("<a><b/></a>"), std::nullopt);
+    EXPECT_EQ(docxml::FirstSyntaxError("<a><p:b/></a>"), std::nullopt); // namespaces aside
+    const std::string cut = "<a><b>text</b><c>te";
+    EXPECT_EQ(docxml::FirstSyntaxError(cut), cut.size());
+    const std::string control = "<a><b>text</b><c>t\x01xt</c></a>";
+    const auto at = docxml::FirstSyntaxError(control);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, control.find('\x01'));
+    EXPECT_LE(*at, control.find("</c>"));
+}
+
+TEST(XmlPartName, ByTheEndOfTheFileName) {
+    EXPECT_TRUE(docxml::IsXmlPartName("_rels/.rels"));
+    EXPECT_TRUE(docxml::IsXmlPartName("word/_rels/document.xml.RELS"));
+    EXPECT_TRUE(docxml::IsXmlPartName("word/Styles.XML"));
+    EXPECT_FALSE(docxml::IsXmlPartName("word/media/image1.png"));
+    EXPECT_FALSE(docxml::IsXmlPartName("word/xml"));
+}
+
+TEST(HoldsBytes, FindsANeedleWhereverItLies) {
+    const std::string filler(37, 'x');
+    for (std::string_view needle : {"r:", "w:dataBinding", "noteReference", "Q"}) {
+        SCOPED_TRACE(std::string(needle));
+        for (std::size_t at = 0; at <= filler.size(); ++at) {
+            const std::string bytes =
+                filler.substr(0, at) + std::string(needle) + filler.substr(at);
+            EXPECT_TRUE(docxml::HoldsBytes(bytes, needle)) << at;
+            // The needle cut by one byte at either end is not found.
+            EXPECT_FALSE(docxml::HoldsBytes(
+                filler.substr(0, at) + std::string(needle.substr(1)) + filler.substr(at), needle))
+                << at;
+            EXPECT_FALSE(docxml::HoldsBytes(bytes.substr(0, at + needle.size() - 1), needle)) << at;
+        }
+    }
+    EXPECT_FALSE(docxml::HoldsBytes("", "r:"));
+    EXPECT_FALSE(docxml::HoldsBytes("r", "r:"));
 }
 
 struct TargetCase {

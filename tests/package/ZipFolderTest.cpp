@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,18 +93,54 @@ TEST_F(ZipFolderTest, ArchiveThatCannotBeCreatedFails) {
     EXPECT_FALSE(fs::exists(unreachable));
 }
 
-// A file whose name the writer refuses (not UTF-8) is not in the package: the
-// package is not whole, though every other file is packed.
-TEST_F(ZipFolderTest, AFileLeftOutFailsTheWholePackage) {
-    for (const fs::path& bad : {folder / "bad\xC3(name.xml", folder / "word/bad\xFF.png"}) {
+// A file that cannot be packed (a name the writer refuses: not UTF-8, or longer than
+// an entry name may be) is left out of the package, which is still whole.
+TEST_F(ZipFolderTest, AFileThatCannotBePackedIsLeftOut) {
+    const std::string longName = "word/" + std::string(200, 'a') + "/" + std::string(200, 'b') +
+                                 "/" + std::string(200, 'c') + ".xml"; // 600 bytes and more
+    for (const fs::path& bad :
+         {folder / "bad\xC3(name.xml", folder / "word/bad\xFF.png", folder / longName}) {
         SCOPED_TRACE(bad.string());
+        fs::create_directories(bad.parent_path());
         writeFile(bad, "refused");
-        EXPECT_EQ(DocXml::ZipFolder(archive, folder), 0);
+        EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
         EXPECT_EQ(Read(archive), kFiles);
         EXPECT_NE(ziptest::infoZipTests(archive), std::optional<bool>(false));
         fs::remove(bad);
     }
-    EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
+}
+
+// A name that is not ASCII carries the UTF-8 name flag (bit 11) in its local header
+// and central record; ASCII names do not. ZIP tools then show the name as it is.
+TEST_F(ZipFolderTest, NonAsciiNamesCarryTheUtf8Flag) {
+    const std::string name = "word/m\xC3\xA9"
+                             "dia/\xE5\x9B\xBE.png"; // "word/média/図.png"
+    fs::create_directories((folder / name).parent_path());
+    writeFile(folder / name, "picture");
+    ASSERT_EQ(DocXml::ZipFolder(archive, folder), 1);
+    const auto layout = ziptest::parseLayout(readFile(archive));
+    ASSERT_TRUE(layout.has_value());
+    bool found = false;
+    for (const auto& local : layout->locals) {
+        const bool ascii = std::all_of(local.name.begin(), local.name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ((local.flags >> 11) & 1, ascii ? 0 : 1) << local.name;
+        found = found || local.name == name;
+    }
+    EXPECT_TRUE(found);
+    for (const auto& record : layout->centrals) {
+        const bool ascii = std::all_of(record.name.begin(), record.name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ((record.flags >> 11) & 1, ascii ? 0 : 1) << record.name;
+    }
+    // Info-ZIP's listing reads the name back as UTF-8.
+    if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+        const fs::path listing = dir.path() / "listing.txt";
+        const std::string command = "LC_ALL=C.UTF-8 unzip -Z -1 '" + archive.string() + "' > '" +
+                                    listing.string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_NE(readFile(listing).find(name), std::string::npos) << readFile(listing);
+    }
 }
 
 TEST_F(ZipFolderTest, EmptyFolderGivesAnEmptyArchive) {

@@ -1,10 +1,13 @@
 #include "platform/ZipWriter.h"
+#include "platform/ParallelDeflate.h"
 #include "tests/common/TempDir.h"
 #include "tests/platform/ZipInspect.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <zlib.h>
 
 using namespace platform;
 using testutil::TempDir;
@@ -154,6 +157,34 @@ TEST(ZipWriter, LargeIncompressibleAndTextFilesReadBack) {
     ASSERT_EQ(entries->size(), 2u);
     EXPECT_TRUE((*entries)[0].bytes == noise);
     EXPECT_TRUE((*entries)[1].bytes == text);
+}
+
+// Large entries are deflated in pieces on several threads: the pieces join into one
+// stream that reads back whole, with the CRC of the whole file, at sizes on and beside
+// the pieces' bounds and over several rounds of pieces.
+TEST(ZipWriter, LargeEntriesDeflatedInPiecesReadBack) {
+    TempDir dir;
+    const std::size_t piece = platform::kDeflatePieceBytes;
+    for (const std::size_t size : {2 * piece, 2 * piece + 1, 3 * piece - 1, 17 * piece + 5}) {
+        SCOPED_TRACE(size);
+        const std::string text = textBytes(size);
+        testutil::writeFile(dir.path() / "text", text);
+        const std::string bytes =
+            zipOf(dir.path() / "out.zip", {{"word/document.xml", dir.path() / "text"}});
+        expectSoundLayout(bytes);
+        const auto layout = ziptest::parseLayout(bytes);
+        ASSERT_TRUE(layout);
+        ASSERT_EQ(layout->centrals.size(), 1u);
+        EXPECT_EQ(layout->centrals[0].crc, crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
+                                                 static_cast<uInt>(text.size())));
+        EXPECT_EQ(layout->centrals[0].size, size);
+        EXPECT_LT(layout->centrals[0].packedSize, size / 4);
+        const auto entries = ziptest::readEntries(dir.path() / "out.zip");
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_TRUE((*entries)[0].bytes == text);
+        EXPECT_NE(ziptest::infoZipTests(dir.path() / "out.zip"), std::optional<bool>(false));
+    }
 }
 
 TEST(ZipWriter, ReplacesAnExistingArchive) {
