@@ -2,10 +2,10 @@
 // that is removed again. Fails on a crash, a hang, a wrong frame of progress
 // messages, more output than deflate can make of the archive, or any file or
 // folder that lands anywhere but below the output folder (which sits a few levels down, so that an
-// entry climbing out of it shows up in the run's folder). An input that starts with "B" is
-// stretched past 1 MB by zero bytes inserted in its middle, so that the scan of full blocks and its
-// block edges are reached. With QDR_FUZZ_WRITE_SEEDS set, writes a small seed corpus made here into
-// that folder and exits.
+// entry climbing out of it shows up in the run's folder), or an entry outcome without its file. An
+// input that starts with "B" is stretched past 1 MB by zero bytes inserted in its middle, so that
+// the scan of full blocks and its block edges are reached. With QDR_FUZZ_WRITE_SEEDS set, writes a
+// small seed corpus made here into that folder and exits.
 
 #include "app/App.h"
 #include "salvage/Zip.h"
@@ -177,6 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!zip.Extract(archive, out.string() + "/") || frame.last != 1000)
         std::abort();
     checkConfined(top, archive, out, bytes.size());
+    // Every outcome names a file that the call wrote below the output folder.
+    for (const Zip::EntryOutcome& outcome : zip.outcomes()) {
+        std::error_code status;
+        if (!fs::is_regular_file(fs::symlink_status(out / outcome.path, status)))
+            std::abort();
+    }
 
     std::error_code ec;
     fs::remove_all(top, ec);

@@ -8,6 +8,7 @@
 CQuorvelAboutDlg::CQuorvelAboutDlg() : platform::KitDialog(nullptr, Qt::Dialog) {
     setObjectName(QStringLiteral("IDD_ABOUT_DIALOG"));
     setFixedSize(platform::dluSize(220, 124));
+    setClosedByEnterAndEsc(true);
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("IDB_ABOUT"));

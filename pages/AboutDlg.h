@@ -1,8 +1,8 @@
 #pragma once
 // The about box: the about picture with an OK button, modal, run by the
-// "About" command of the Help menu. It shares the frame's look, drag and key
-// handling (Enter and Esc do nothing; only OK closes it) but has no banner,
-// icon buttons, Help menu or page text.
+// "About" command of the Help menu. It shares the frame's look and drag, but
+// closes with Enter and with Esc as well as with OK, and has no banner, icon
+// buttons, Help menu or page text.
 
 #include "platform/qt/KitButton.h"
 #include "platform/qt/KitDialog.h"

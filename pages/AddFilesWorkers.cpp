@@ -195,9 +195,9 @@ void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates
                 continue;
             rows.send();
             int checkResult = 0;
-            const int button =
-                platform::messageBoxWithCheck(nullptr, path + QString::fromLatin1(kAlreadyListed),
-                                              platform::MB_ICONINFORMATION, &checkResult);
+            const int button = platform::messageBoxWithCheck(
+                nullptr, QString::fromLatin1(kAlreadyListed).arg(path),
+                platform::MB_ICONINFORMATION, &checkResult);
             if (button == platform::IDOK && checkResult == platform::IDOK)
                 duplicatesSuppressed = true;
             continue;

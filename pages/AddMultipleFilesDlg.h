@@ -39,14 +39,15 @@ inline constexpr int IDD_ADD_MULTIPLE_FILES_DIALOG = 130;
 
 // The page's own texts.
 inline constexpr char kFileNameColumn[] = "File Name";
-inline constexpr char kCountLabelText[] = "Number of DBF files:";
+inline constexpr char kCountLabelText[] = "Number of Dotx files:";
 inline constexpr char kBusyStatusText[] = "Please wait while process is running.....";
 inline constexpr char kAddFilesFirst[] = "Please add file(s) to continue the recovery process.";
 inline constexpr char kNoFilesToRemove[] = "No file(s) is present in the list to remove.";
 inline constexpr char kNoFilesSelected[] = "No file(s) selected to remove.";
 inline constexpr char kNoFileToRemoveAll[] = "No file is present in the list to remove";
 inline constexpr char kFileNotValid[] = "Selected Dotx file is not valid.";
-inline constexpr char kAlreadyListed[] = "already exist in the list.";
+// %1: the path of a file already listed.
+inline constexpr char kAlreadyListed[] = "%1 already exists in the list.";
 inline constexpr char kSearchFolderTitle[] = "Select folder to search file(s)";
 inline constexpr char kAddFilesFilter[] = "Dotx File(s) (*.Dotx)|*.Dotx||";
 inline constexpr char kAddFilesExtension[] = "Dotx";

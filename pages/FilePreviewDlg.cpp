@@ -33,6 +33,7 @@ CQuorvelFilePreviewDlg::CQuorvelFilePreviewDlg(QWidget* parent) : PageFrame(pare
     m_btnHome = AddButton("IDC_BTN_HOME", QStringLiteral("Home"), 65, 278, 55, 18);
     m_staticStatus =
         AddStatic("IDC_STATIC_STATUS", QString::fromLatin1(kPreviewRunningText), 149, 280, 186, 12);
+    m_statusLine = m_staticStatus->geometry();
     m_btnBack = AddButton("IDC_BTN_BACK", QStringLiteral("Back"), 339, 278, 55, 18);
     m_btnStop = AddButton("IDC_BTN_STOP", QStringLiteral("Stop"), 400, 279, 55, 18);
     m_btnNext = AddButton("IDC_BTN_NEXT", QStringLiteral("Next"), 399, 279, 55, 18);

@@ -22,6 +22,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,11 @@ private:
     // waiting page gone), the work folder goes, the status line says
     // "Repairing process aborted." and the run ends. Returns 0.
     unsigned EndStandardAborted(const std::string& inputFile, const StepResult& why);
+    // The end of an Advanced preview whose document gave no package (worker
+    // thread, the document closed): the status line says "Repairing process
+    // aborted.", the log says why, the page is finished, the work folder goes
+    // and the run ends. Returns 1.
+    unsigned EndAdvancedAborted(const StepResult& why);
     // Waits until the browser has finished the last navigation, or until
     // s_loadTimeoutMs has passed. True when it has loaded the page.
     bool WaitForLoad();
@@ -152,6 +158,7 @@ private:
     platform::ThumbnailList* m_listThumbnails = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_staticStatus = nullptr;
+    QRect m_statusLine; // the status line as laid out
     platform::ReportList* m_listLog = nullptr;
 
     // The picture of thumbnails past the distinct ones (user-interface thread).

@@ -303,4 +303,5 @@ void PageFrame::AskToStop(std::atomic<int>& running) {
 void PageFrame::EndRun(std::atomic<int>& running) {
     running = 0;
     platform::dismissMessageBoxes(this, QString::fromLatin1(kStopQuestion));
+    platform::dismissMessageBoxes(this, QString::fromLatin1(kWaitRefusal));
 }

@@ -159,8 +159,8 @@ protected:
     // stop question and lowers the flag on "Yes"; otherwise does nothing.
     void AskToStop(std::atomic<int>& running);
     // The end of a worker's run, before its last words: lowers `running` and
-    // closes a stop question still open on the page, which the end has
-    // answered. Any thread.
+    // closes a stop question and a "Please wait" refusal still open on the
+    // page, which the end has answered. Any thread.
     void EndRun(std::atomic<int>& running);
 
     // Esc never reaches here (the kit dialog swallows it); the window manager's

@@ -12,6 +12,8 @@
 #include "app/App.h"
 #include "document/DocXml.h"
 #include "pages/AbortedPage.h"
+#include "pages/DocumentText.h"
+#include "pages/FitToText.h"
 #include "pages/SaveSteps.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
@@ -74,6 +76,9 @@ void CQuorvelFilePreviewDlg::SetStatusText(std::string_view text) {
     const QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size()));
     UiCall([this, &qtext] {
         m_staticStatus->setText(qtext);
+        // Its row has no room to the sides; the long texts come at the end,
+        // when the progress bar above it has gone.
+        wrapLabelUpwards(m_staticStatus, m_statusLine);
         emit StatusTextChanged(qtext);
     });
 }
@@ -232,8 +237,9 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
     bool noSpace = false;
-    if (!work.empty() &&
-        !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &noSpace)) {
+    bool documentWhole = true;
+    if (!work.empty() && !UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page,
+                                         &noSpace, &documentWhole)) {
         // Nothing salvaged stays behind with the failure page.
         app.DeleteFolderContents(inputFolder);
         app.DeleteFolderContents(skeletonFolder);
@@ -308,7 +314,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         // be in the browser first.
         page->Navigate(rendition);
         page->WaitForLoad();
-        page->SetStatusText(kPreviewCompletedText);
+        page->SetStatusText(documentWhole ? kPreviewCompletedText : kDamagedText);
         doc.Clear();
         if (doc.m_file.isOpen())
             doc.m_file.close();
@@ -359,8 +365,10 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowProgress(true);
     page->SetStatusText(kAnalyzingCorruptText);
     bool noSpace = false;
+    bool documentWhole = true;
     if (!work.empty())
-        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &noSpace);
+        UnpackPackages(input, skeletonPackage, inputFolder, skeletonFolder, page, &noSpace,
+                       &documentWhole);
     page->AppendLog(QString::fromLatin1(kLogRecoveringImages));
 
     if (noSpace) { // a part cut short: nothing is made of it
@@ -423,17 +431,16 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     if (doc.Failed()) {
         if (doc.m_file.isOpen())
             doc.m_file.close();
-        page->m_pDocXml.reset();
-        page->SetStatusText(kAbortedText);
-        page->AppendLog(AbortedMessage(StepResult::Failed(kReasonNoMemory)));
-        page->ShowFinished();
-        app.DeleteTempFolder();
-        page->EndRun(app.m_bProcessRunning);
-        return 1;
+        return page->EndAdvancedAborted(StepResult::Failed(kReasonNoMemory));
     }
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();
+    // A damaged document of which the rebuild kept no text at all is no
+    // result. (After a Stop the package holds what was found by then.)
+    if (rebuilt && !documentWhole && app.m_bProcessRunning &&
+        !DocumentHoldsText(skeletonFolder + "word/document.xml"))
+        return page->EndAdvancedAborted(StepResult::Failed(kReasonNoText));
 
     const std::string rebuiltFolder = work + "Rec_Dotx";
     platform::makeOwnFolder(rebuiltFolder);
@@ -448,6 +455,8 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     if (rebuilt && zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
         page->SetStatusText(kPreviewCompletedText);
         page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
+        if (!documentWhole)
+            page->AppendLog(QString::fromLatin1(kDamagedText));
     } else {
         // The rebuild (in the work folder) or the packing did not leave a whole package.
         page->SetStatusText(kAbortedText);
@@ -457,5 +466,15 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     page->ShowFinished();
     app.DeleteTempFolder();
     page->EndRun(app.m_bProcessRunning);
+    return 1;
+}
+
+unsigned CQuorvelFilePreviewDlg::EndAdvancedAborted(const StepResult& why) {
+    m_pDocXml.reset();
+    SetStatusText(kAbortedText);
+    AppendLog(AbortedMessage(why));
+    ShowFinished();
+    GetApp().DeleteTempFolder();
+    EndRun(GetApp().m_bProcessRunning);
     return 1;
 }

@@ -19,7 +19,7 @@ inline constexpr char kStandardInfoTooltip[] = "Select this option to extract da
                                                "corrupt Dotx file(Preview is available).";
 inline constexpr char kAdvancedInfoTooltip[] =
     "Select this option to scan corrupt Dotx file and create new repaired Dotx "
-    "file(Preview is not available).";
+    "file(Preview shows the recovery log).";
 
 class CQuorvelAddMultipleFilesDlg;
 

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "pages/AbortedPage.h"
+#include "pages/FitToText.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <system_error>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +74,33 @@ std::string toPath(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
 
+// Removes the output folder of a file that got no result when it holds
+// nothing but the empty folders the run made ("Images" and the folder
+// itself): rmdir takes only an empty folder, never a file or a link.
+void removeIfEmpty(const std::string& outputFolder) {
+    ::rmdir((outputFolder + "Images").c_str());
+    ::rmdir(outputFolder.c_str());
+}
+
+// Appends a heading and the first kMaxListedFailures of `items`, with the
+// count of the rest, after a blank line.
+void appendList(QStringList& lines, const char* heading, const QStringList& items) {
+    if (items.isEmpty())
+        return;
+    lines << QString() << QString::fromLatin1(heading);
+    const qsizetype listed = std::min<qsizetype>(items.size(), kMaxListedFailures);
+    lines << items.mid(0, listed);
+    if (items.size() > listed)
+        lines << QString::fromLatin1(kFileListMoreFailures).arg(items.size() - listed);
+}
+
+QStringList paths(const std::vector<std::string>& inputs) {
+    QStringList list;
+    for (const std::string& input : inputs)
+        list << fromPath(input);
+    return list;
+}
+
 } // namespace
 
 CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) {
@@ -87,6 +116,7 @@ CQuorvelSaveFilesDlg::CQuorvelSaveFilesDlg(QWidget* parent) : PageFrame(parent) 
     m_progress = AddProgress("IDC_PROGRESS", 35, 197, 450, 11);
     m_staticStatus =
         AddStatic("IDC_STATIC_STATUS", QString::fromLatin1(kStatusTemplateText), 39, 212, 222, 15);
+    m_statusLine = m_staticStatus->geometry();
     m_btnHelp = AddMenuButton("IDC_BTN_HELP", QStringLiteral("Help"), 5, 278, 55, 18);
     m_btnHome = AddButton("IDC_BTN_HOME", QStringLiteral("Home"), 65, 278, 55, 18);
     m_btnBack = AddButton("IDC_BTN_BACK", QStringLiteral("Back"), 340, 278, 55, 18);
@@ -178,6 +208,9 @@ void CQuorvelSaveFilesDlg::OnBnClickedSave() {
     // hidden the button starts nothing.
     if (m_worker.alive())
         return;
+    // What the last run said is over: it must not stand beside a refusal.
+    m_staticStatus->clear();
+    m_staticStatus->hide();
     // A destination must be an existing folder; a file of that name would
     // take no output folder, and the run would report a success that wrote
     // nothing.
@@ -213,7 +246,12 @@ void CQuorvelSaveFilesDlg::OnBnClickedBrowseDest() {
 void CQuorvelSaveFilesDlg::SetStatusText(std::string_view text) {
     const QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size()));
     UiCall([this, &qtext] {
+        // The bar shows how far the step has come when its text changes.
+        m_progressTarget->flush();
         m_staticStatus->setText(qtext);
+        // As wide as the text needs, up to the progress bar's right edge.
+        widenLabelToText(m_staticStatus, m_statusLine,
+                         m_progress->geometry().x() + m_progress->geometry().width());
         emit StatusTextChanged(qtext);
     });
 }
@@ -231,7 +269,11 @@ void CQuorvelSaveFilesDlg::ShowRunning() {
         m_btnSave->hide();
         m_btnStop->show();
         m_staticProcessing->show();
+        // Until the first step text arrives.
+        const QString text = QString::fromLatin1(kStatusTemplateText);
+        m_staticStatus->setText(text);
         m_staticStatus->show();
+        emit StatusTextChanged(text);
     });
 }
 
@@ -246,9 +288,9 @@ void CQuorvelSaveFilesDlg::ShowIdle() {
     });
 }
 
-void CQuorvelSaveFilesDlg::SetProcessingText(const std::string& inputFile) {
-    const QString text = QStringLiteral("Please wait while ") + fromPath(inputFile) +
-                         QStringLiteral(" is processing....");
+void CQuorvelSaveFilesDlg::SetProcessingText(const std::string& inputFile, int number, int count) {
+    const QString text =
+        QString::fromLatin1(kProcessingText).arg(fromPath(inputFile)).arg(number).arg(count);
     UiCall([this, &text] { m_staticProcessing->setText(text); });
 }
 
@@ -269,18 +311,30 @@ StepResult CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile,
     }
 }
 
-QString CQuorvelSaveFilesDlg::FileListSummary(int recovered, int taken,
-                                              const std::vector<FailedFile>& failed) {
+QString CQuorvelSaveFilesDlg::FileListSummary(const BatchReport& report) {
     QStringList lines;
-    lines << QString::fromLatin1(kFileListRecoveredCount).arg(recovered).arg(taken);
-    lines << QString();
-    lines << QString::fromLatin1(kFileListFailedHeading);
-    const std::size_t listed = std::min<std::size_t>(failed.size(), kMaxListedFailures);
-    for (std::size_t i = 0; i < listed; ++i)
-        lines << fromPath(failed[i].input) + QStringLiteral(": ") + fromPath(failed[i].reason);
-    if (failed.size() > listed)
-        lines << QString::fromLatin1(kFileListMoreFailures).arg(failed.size() - listed);
+    if (report.stopped)
+        lines << QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows);
+    else if (!report.failed.empty())
+        lines
+            << QString::fromLatin1(kFileListRecoveredCount).arg(report.recovered).arg(report.taken);
+    else
+        lines << QString::fromLatin1(kFileListDone);
+    QStringList failed;
+    for (const FailedFile& f : report.failed)
+        failed << fromPath(f.input) + QStringLiteral(": ") + fromPath(f.reason);
+    appendList(lines, kFileListFailedHeading, failed);
+    appendList(lines, kFileListDamagedHeading, paths(report.damaged));
+    appendList(lines, kFileListNotProcessedHeading, paths(report.notProcessed));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString CQuorvelSaveFilesDlg::FileListStatus(const BatchReport& report) {
+    if (report.stopped)
+        return QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows);
+    if (!report.failed.empty())
+        return QString::fromLatin1(kFileListPartlyDone).arg(report.recovered).arg(report.taken);
+    return QString::fromLatin1(kCompletedText);
 }
 
 unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* page) {
@@ -289,18 +343,30 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     const std::string outputFolder = page->MakeOutputFolder(input, kSingleFileStamp);
     app.m_bProcessRunning = 1;
     page->ShowRunning();
-    page->SetProcessingText(input);
+    page->SetProcessingText(input, 1, 1);
+    page->BeginRunScale(1);
+    page->BeginFileScale(0);
     page->UiCall([page] { page->m_progress->show(); });
 
     const StepResult result = page->RunStep(input, outputFolder);
+    // Stop lowers the flag; nothing else does while the run goes on.
+    const bool stopped = app.m_bProcessRunning == 0;
     if (result.written()) {
+        page->EndRunScale(!stopped);     // full when the run went to its end
         page->m_progressTarget->flush(); // the bar keeps the last position sent
-        page->SetStatusText(kCompletedText);
+        const QString said = stopped ? QString::fromLatin1(kStoppedText).arg(1).arg(1)
+                                     : QString::fromLatin1(kCompletedText);
+        page->SetStatusText(said.toStdString());
         page->ShowIdle();
         page->EndRun(app.m_bProcessRunning);
-        page->MessageBox(QString::fromLatin1(kSingleFileDone));
+        QString message = stopped ? said : QString::fromLatin1(kSingleFileDone);
+        if (result.damaged)
+            message += QStringLiteral("\n\n") + QString::fromLatin1(kDamagedText);
+        page->MessageBox(message);
         return 1;
     }
+    removeIfEmpty(outputFolder);
+    page->EndRunScale(false);
     page->m_progressTarget->flush(); // no late update may override the 0 below
     page->UiCall([page] {
         page->m_editDestFolder->setEnabled(true);
@@ -310,11 +376,12 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
         page->m_progress->setValue(0);
         page->m_progress->hide();
     });
-    page->SetStatusText(kAbortedText);
+    // A Stop before the document was salvaged is no failure: it is said as a stop.
+    const QString stopText = QString::fromLatin1(kStoppedText).arg(0).arg(1);
+    page->SetStatusText(result.stopped() ? stopText.toStdString() : std::string(kAbortedText));
     page->UiCall([page] { page->m_staticProcessing->hide(); });
     page->EndRun(app.m_bProcessRunning);
-    // A Stop before the document was salvaged is no failure: no reason to give.
-    page->MessageBox(AbortedMessage(result));
+    page->MessageBox(result.stopped() ? stopText : AbortedMessage(result));
     return 0;
 }
 
@@ -325,32 +392,39 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
     const int rows = list ? list->count() : 0;
     app.m_bProcessRunning = 1;
     page->ShowRunning();
+    page->BeginRunScale(rows);
     page->UiCall([page] { page->m_progress->show(); });
 
-    int taken = 0;
-    int recovered = 0;
-    std::vector<FailedFile> failed;
+    BatchReport report;
+    report.rows = rows;
     for (int row = 0; row < rows && app.m_bProcessRunning; ++row) {
         const std::string input = toPath(list->text(row));
-        page->SetProcessingText(input);
+        page->SetProcessingText(input, row + 1, rows);
+        page->BeginFileScale(row);
         const std::string outputFolder = page->MakeOutputFolder(input, kFileListStamp);
         const StepResult result = page->RunStep(input, outputFolder);
-        ++taken;
-        if (result.written())
-            ++recovered;
-        else if (result.failed())
-            failed.push_back({input, result.reason}); // the batch goes on with the next row
+        ++report.taken;
+        if (result.written()) {
+            ++report.recovered;
+            if (result.damaged)
+                report.damaged.push_back(input);
+            continue;
+        }
+        removeIfEmpty(outputFolder);
+        if (result.failed())
+            report.failed.push_back({input, result.reason}); // the batch goes on
+        else
+            report.notProcessed.push_back(input); // Stop came before its result
     }
+    report.stopped = app.m_bProcessRunning == 0;
+    for (int row = report.taken; row < rows; ++row)
+        report.notProcessed.push_back(toPath(list->text(row)));
 
+    page->EndRunScale(!report.stopped);
     page->m_progressTarget->flush();
-    if (failed.empty())
-        page->SetStatusText(kCompletedText);
-    else
-        page->SetStatusText(
-            QString::fromLatin1(kFileListPartlyDone).arg(recovered).arg(taken).toStdString());
+    page->SetStatusText(FileListStatus(report).toStdString());
     page->ShowIdle();
     page->EndRun(app.m_bProcessRunning);
-    page->MessageBox(failed.empty() ? QString::fromLatin1(kFileListDone)
-                                    : FileListSummary(recovered, taken, failed));
+    page->MessageBox(FileListSummary(report));
     return 1;
 }

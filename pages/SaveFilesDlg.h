@@ -18,6 +18,8 @@
 #include "pages/PageWorker.h"
 #include "pages/SaveSteps.h"
 
+#include <QRect>
+
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -36,16 +38,27 @@ inline constexpr char kSingleFileDone[] =
 inline constexpr char kFileListDone[] =
     "Recovery for selected Dotx file(s) has been completed successfully.";
 inline constexpr char kStatusTemplateText[] = "Please wait while process is running....";
+// The processing line: the input, which file of how many.
+inline constexpr char kProcessingText[] = "Please wait while %1 is processing.... (%2 of %3)";
 // A batch in which files failed: the status line, the message's first line
 // (both with the recovered and the taken count), the heading of its list of
 // failed files (one "<path>: <reason>" line each), and the line that stands
-// for the failed files past kMaxListedFailures.
+// for the files of a list past kMaxListedFailures.
 inline constexpr char kFileListPartlyDone[] =
     "Repairing process completed: %1 of %2 file(s) recovered.";
 inline constexpr char kFileListRecoveredCount[] = "%1 of %2 Dotx file(s) have been recovered.";
 inline constexpr char kFileListFailedHeading[] = "These file(s) could not be recovered:";
 inline constexpr char kFileListMoreFailures[] = "...and %1 more file(s).";
 inline constexpr int kMaxListedFailures = 10;
+// A run ended by Stop (the status line and the message's first line): how
+// many of the run's files were recovered; in a batch the files that Stop left
+// unprocessed follow under their heading.
+inline constexpr char kStoppedText[] =
+    "Repairing process stopped: %1 of %2 Dotx file(s) recovered.";
+inline constexpr char kFileListNotProcessedHeading[] = "These file(s) were not processed:";
+// The heading of a batch's files recovered from a damaged document.
+inline constexpr char kFileListDamagedHeading[] =
+    "Recovered from a damaged document; part of the text may be missing:";
 // Time stamps of the output folders (strftime, "C" locale).
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
@@ -56,13 +69,28 @@ public:
     explicit CQuorvelSaveFilesDlg(QWidget* parent);
     ~CQuorvelSaveFilesDlg() override;
 
-    // The message that ends a batch in which files failed: how many of the
-    // `taken` files were recovered, and each failed file with its reason.
+    // What a batch did with its files.
     struct FailedFile {
         std::string input;
         std::string reason;
     };
-    static QString FileListSummary(int recovered, int taken, const std::vector<FailedFile>& failed);
+    struct BatchReport {
+        int rows = 0;      // the files of the list
+        int taken = 0;     // the files the run took before it ended
+        int recovered = 0; // of those, the ones whose result was written
+        bool stopped = false;
+        std::vector<FailedFile> failed;        // with their reasons
+        std::vector<std::string> damaged;      // recovered from a damaged document
+        std::vector<std::string> notProcessed; // stopped before their result, or never taken
+    };
+    // The message that ends a batch: its first line (the success text, the
+    // count of recovered files, or the stop text), then each list that is not
+    // empty under its heading: the failed files with their reasons, the
+    // files recovered from a damaged document, the files not processed; each
+    // list cut after kMaxListedFailures with the count of the rest.
+    static QString FileListSummary(const BatchReport& report);
+    // The status line that ends a batch.
+    static QString FileListStatus(const BatchReport& report);
 
     // The output folder of one input: `destination` with a "/" appended when
     // missing, then the input's file name and the stamp of `when` in
@@ -96,6 +124,7 @@ protected:
     void SetStatusText(std::string_view text) override;
     bool IsSaveImagesChecked() override;
     platform::ProgressTarget* ProgressWindow() override { return this; }
+    void StageStarted(int stage) override { BeginStageScale(stage, kStages); }
 
 private:
     // The workers; they return 1 or 0, which nobody reads.
@@ -106,7 +135,8 @@ private:
     std::string MakeOutputFolder(const std::string& inputFile, const char* stampFormat);
     void ShowRunning(); // edit and box disabled, Save hidden, Stop and lines shown
     void ShowIdle();    // the reverse, the status line left shown
-    void SetProcessingText(const std::string& inputFile);
+    // "Please wait while <input> is processing.... (<number> of <count>)".
+    void SetProcessingText(const std::string& inputFile, int number, int count);
     StepResult RunStep(const std::string& inputFile, const std::string& outputFolder);
 
     platform::MenuButton* m_btnHelp = nullptr;
@@ -121,6 +151,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_staticProcessing = nullptr;
     QLabel* m_staticStatus = nullptr;
+    QRect m_statusLine; // the status line as laid out
     QLineEdit* m_editDestFolder = nullptr;
     platform::KitButton* m_btnBrowseDest = nullptr;
 

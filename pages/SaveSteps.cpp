@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "pages/DocumentText.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
 
@@ -36,9 +37,11 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
 
     std::string skeletonPackage;
     app.ExtractSkeletonPackage(skeletonPackage);
+    StageStarted(0);
     bool noSpace = false;
+    m_bDocumentWhole = true;
     UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow(),
-                   &noSpace);
+                   &noSpace, &m_bDocumentWhole);
 
     // Only when the subfolder could not be made: no images, no engine, no text.
     if (!platform::isRealFolder(inputFolder))
@@ -47,6 +50,7 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     if (noSpace)
         return Start::NoSpace;
 
+    StageStarted(1);
     if (IsSaveImagesChecked()) {
         SetStatusText(kSavingImagesText);
         const std::string imagesFolder = outputFolder + "Images";
@@ -100,12 +104,15 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     if (start != Start::Opened)
         return FailedStart(start, inputFile, inputFolder, skeletonFolder);
     DocXml& doc = *m_pDocXml;
+    StageStarted(2);
     SetStatusText(kScanningText);
     doc.ScanMarkers();
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
+    StageStarted(3);
     doc.RemoveTableInnerMarkers();
     SetStatusText(kExtractingText);
+    StageStarted(4);
     doc.ExtractItems(); // the writer reads the engine's own list
     // A damaged document of which no text is left makes no page: a page
     // without text would pass for a recovered document. (After a Stop the
@@ -115,6 +122,7 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     SetStatusText(kWritingText);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
+    StageStarted(5);
     if (!noText)
         doc.WriteHtml(outputFolder + "output.html");
     // The engine says when the page could not be written whole, and whether
@@ -129,7 +137,7 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     if (noText)
         return StepResult::Failed(kReasonNoText);
     if (written)
-        return StepResult::Written();
+        return StepResult::Written(!m_bDocumentWhole);
     return StepResult::Failed(noMemory ? kReasonNoMemory : CannotWriteTo(outputFolder));
 }
 
@@ -140,10 +148,12 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     if (start != Start::Opened) // the status line stays as it was
         return FailedStart(start, inputFile, inputFolder, skeletonFolder);
     DocXml& doc = *m_pDocXml;
+    StageStarted(2);
     SetStatusText(kScanningText);
     doc.ScanMarkers();
     SetStatusText(kAnalyzingText);
     SetStatusText(kPreparingText);
+    StageStarted(3);
     doc.RemoveTableInnerMarkers();
     // A scan that ran out of memory found only some of the paragraphs: no
     // package is made of them.
@@ -154,11 +164,22 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
         m_pDocXml.reset();
         return StepResult::Failed(kReasonNoMemory);
     }
+    StageStarted(4);
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     SetStatusText(kExtractingText);
     if (doc.m_file.isOpen())
         doc.m_file.close();
+    // A damaged document of which the rebuild kept no text at all is no
+    // result: no package is made of it. (After a Stop the package holds what
+    // was found by then.)
+    if (rebuilt && !m_bDocumentWhole && GetApp().m_bProcessRunning &&
+        !DocumentHoldsText(skeletonFolder + "word/document.xml")) {
+        GetApp().DeleteTempFolder();
+        m_pDocXml.reset();
+        return StepResult::Failed(kReasonNoText);
+    }
     SetStatusText(kWritingText);
+    StageStarted(5);
     const std::string package = outputFolder + GetApp().GetFileName(inputFile);
     const int zipped = DocXml::ZipFolder(package, skeletonFolder);
     SetStatusText(kVerifyingText);
@@ -173,5 +194,6 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     // that is not there at all was not written either.
     std::error_code ec;
     const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
-    return written ? StepResult::Written() : StepResult::Failed(CannotWriteTo(outputFolder));
+    return written ? StepResult::Written(!m_bDocumentWhole)
+                   : StepResult::Failed(CannotWriteTo(outputFolder));
 }

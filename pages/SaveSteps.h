@@ -39,6 +39,8 @@ inline constexpr char kCreatingOutputText[] = "Creating output file..";
 inline constexpr char kAbortedText[] = "Repairing process aborted.";
 // The same with the reason of a failure (%1).
 inline constexpr char kAbortedBecause[] = "Repairing process aborted: %1.";
+// Said of a result written from a document that the salvage could not read whole.
+inline constexpr char kDamagedText[] = "The document was damaged: part of its text may be missing.";
 
 class SaveSteps {
 public:
@@ -49,15 +51,18 @@ public:
 
     // `inputFile` is the damaged file's full path, `outputFolder` an output
     // folder ending with "/". Written when the step has put its result there
-    // whole (also after a Stop, with what was salvaged by then); Stopped when
+    // whole (also after a Stop, with what was salvaged by then), marked
+    // damaged when the salvage could not read the input's document whole;
+    // Stopped when
     // Stop came before the document was salvaged; Failed, with the reason,
     // when the input's subfolder of the work folder cannot be made, the work
     // folder's file system has no room for what the salvage writes, the
     // salvaged document cannot be opened (the salvage's folders are then
     // emptied, the work folder left in place) or the result cannot be
-    // written whole. A skeleton, salvage or image copy
-    // that fails passes without a word. Called from a save worker, one call at
-    // a time.
+    // written whole, and in Advanced mode when the document was damaged and
+    // the rebuilt one holds no text at all (kReasonNoText). A skeleton,
+    // salvage or image copy that fails passes without a word. Called from a
+    // save worker, one call at a time.
     StepResult SaveStandard(const std::string& inputFile, const std::string& outputFolder);
     StepResult SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
 
@@ -72,6 +77,12 @@ protected:
     virtual bool IsSaveImagesChecked() = 0;
     // Where the salvage and the engine send their progress (the page); may be null.
     virtual platform::ProgressTarget* ProgressWindow() = 0;
+    // A step passes through kStages stages, 0 to kStages - 1: the salvage, the
+    // images, the scan, the preparation, then the items or the rebuild, and
+    // last the page or the package. Called as each begins, before its
+    // progress messages; a page may move its bar over the whole step with it.
+    static constexpr int kStages = 6;
+    virtual void StageStarted(int /*stage*/) {}
 
 private:
     enum class Start { Opened, MissingFolder, NoSpace, CannotOpen };
@@ -86,4 +97,7 @@ private:
     // goes from the work folder.
     StepResult FailedStart(Start start, const std::string& inputFile,
                            const std::string& inputFolder, const std::string& skeletonFolder);
+
+    // Whether the salvage of the running step read the input's document whole.
+    bool m_bDocumentWhole = true;
 };

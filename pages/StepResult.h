@@ -1,8 +1,8 @@
 #pragma once
 // What became of one damaged input in a per-file save step or a preview: its
-// result written whole, a Stop that came before there was anything to write,
-// or a failure with a short reason in words, which the pages turn into their
-// messages. Qt-free.
+// result written whole (and whether its document was damaged), a Stop that
+// came before there was anything to write, or a failure with a short reason
+// in words, which the pages turn into their messages. Qt-free.
 
 #include <string>
 
@@ -25,12 +25,18 @@ struct StepResult {
     };
     Outcome outcome = Outcome::Failed;
     std::string reason; // empty unless Failed
+    // Written from a document whose data the salvage could not read whole:
+    // part of its text may be missing.
+    bool damaged = false;
 
-    static StepResult Written() { return {Outcome::Written, {}}; }
-    static StepResult Stopped() { return {Outcome::Stopped, {}}; }
-    static StepResult Failed(std::string why) { return {Outcome::Failed, std::move(why)}; }
+    static StepResult Written(bool fromDamaged = false) {
+        return {Outcome::Written, {}, fromDamaged};
+    }
+    static StepResult Stopped() { return {Outcome::Stopped, {}, false}; }
+    static StepResult Failed(std::string why) { return {Outcome::Failed, std::move(why), false}; }
 
     bool written() const { return outcome == Outcome::Written; }
+    bool stopped() const { return outcome == Outcome::Stopped; }
     bool failed() const { return outcome == Outcome::Failed; }
 };
 

@@ -24,11 +24,13 @@ std::string withSlash(std::string folder) {
 
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
-                    platform::ProgressTarget* page, bool* noSpace) {
+                    platform::ProgressTarget* page, bool* noSpace, bool* documentWhole) {
     Zip zip; // one object for both archives; each Extract scans only its own
     zip.m_hProgressWnd = page;
     const bool damagedOk = static_cast<bool>(zip.Extract(damagedFile, damagedFolder));
     bool full = zip.noSpace();
+    if (documentWhole)
+        *documentWhole = zip.ReadWhole("word/document.xml").value_or(true);
     const bool skeletonOk = static_cast<bool>(zip.Extract(skeletonPackage, skeletonFolder));
     full = full || zip.noSpace();
     if (noSpace)

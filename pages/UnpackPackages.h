@@ -15,10 +15,14 @@ class ProgressTarget;
 // succeeded; an archive that cannot be opened (a missing input, an empty
 // skeleton path) makes it false. A stop is no failure. Shows and logs nothing.
 // `noSpace`, when given, is set to whether either extraction ended because the
-// work folder's file system had no room left.
+// work folder's file system had no room left. `documentWhole` (may be null)
+// receives false when the input's "word/document.xml" was written from data
+// that could not be read whole (cut short, not inflated whole, a CRC-32 that
+// does not match), true otherwise, also when there is no such document.
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
-                    platform::ProgressTarget* page, bool* noSpace = nullptr);
+                    platform::ProgressTarget* page, bool* noSpace = nullptr,
+                    bool* documentWhole = nullptr);
 
 struct SalvageFolders {
     std::string input;    // the input's subfolder, named like the input file, ending with "/"

@@ -5,6 +5,7 @@ if(TARGET salvage)
     UnpackPackages.cpp
     SaveSteps.cpp
     StepResult.cpp
+    DocumentText.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(pages_core PUBLIC salvage document package app_core platform_core)

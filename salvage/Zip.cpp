@@ -19,6 +19,7 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
     m_offsets.clear();
     m_resume.clear();
     m_walk.clear();
+    m_outcomes.clear();
     m_descriptors.clear();
     m_prefixCrcs.clear();
     m_crcEnd = 0;
@@ -52,6 +53,13 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
     } catch (...) {
     }
     return true;
+}
+
+std::optional<bool> Zip::ReadWhole(std::string_view path) const {
+    for (auto it = m_outcomes.rbegin(); it != m_outcomes.rend(); ++it)
+        if (it->path == path)
+            return it->whole;
+    return std::nullopt;
 }
 
 void Zip::SendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

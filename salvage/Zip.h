@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,25 @@ public:
     // True when the last Extract call ended an entry because the file system
     // had no room left for it; the call then wrote no further entry.
     bool noSpace() const { return m_bNoSpace; }
+
+    // What became of an entry that the last Extract call wrote a file for.
+    struct EntryOutcome {
+        std::string path; // below the output folder, its parts joined with "/"
+        // The file holds the entry's data whole: the data ended where its
+        // sizes or its deflate stream say, without a data error, a cut or a
+        // failed write, and its CRC-32 matched where one is known. False for
+        // data cut short, one that inflated only in parts, a copy that no
+        // CRC-32 proved, and a file left empty.
+        bool whole = false;
+    };
+    // One record per file written, in the order written. An entry extracted
+    // again (within closer bounds), or a later entry of the same name,
+    // replaces the file and adds a record of its own.
+    const std::vector<EntryOutcome>& outcomes() const { return m_outcomes; }
+    // Whether the file at `path` (below the output folder, "/" between its
+    // parts) holds its entry whole, by the last record for it; nullopt when
+    // the last call wrote no file there.
+    std::optional<bool> ReadWhole(std::string_view path) const;
 
     // Receives the progress messages; null: nothing is sent. Set by the caller.
     platform::ProgressTarget* m_hProgressWnd = nullptr;
@@ -126,6 +146,17 @@ private:
     // signature that skipped nothing it is the offset + 4. Used up by the walk.
     std::vector<std::uint64_t> m_resume;
     std::vector<std::uint64_t> m_walk;
+    std::vector<EntryOutcome> m_outcomes;
+    // What the last InflateData call wrote: whether its stream ended (`ended`)
+    // with no data error, no cut at the size limit and no failed write
+    // (`clean`), and the count and CRC-32 of the bytes it wrote.
+    struct Inflated {
+        bool ended = false;
+        bool clean = false;
+        std::uint64_t bytes = 0;
+        std::uint32_t crc = 0;
+    };
+    Inflated m_inflated;
     // Descriptors whose two sizes are equal, sorted by the data start they
     // imply, then by position; and the CRC-32 of every 4 KB prefix of the
     // archive, up to m_crcEnd. Made by one pass when a proof is first wanted

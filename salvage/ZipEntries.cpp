@@ -19,6 +19,18 @@ namespace {
 
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kFlagDescriptor = 0x08; // CRC-32 and sizes follow the data
+
+// The parts of an entry's path below the output folder, joined with "/".
+std::string joinedPath(const std::vector<std::string>& parts) {
+    std::string path;
+    for (const std::string& part : parts) {
+        if (!path.empty())
+            path += '/';
+        path += part;
+    }
+    return path;
+}
 
 // Notes, when the entry's file is done with, whether the file system ran out
 // of room while it was made or written.
@@ -134,9 +146,19 @@ std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_
     const bool document =
         m_pathParts.size() == 2 && m_pathParts[0] == "word" && m_pathParts[1] == "document.xml";
     out.setSizeLimit(document ? std::min(m_documentLimit, kMostEntryBytes) : kMostEntryBytes);
+    // The file's record, not whole until the data written proves it.
+    m_outcomes.push_back({joinedPath(m_pathParts), false});
     const std::uint64_t dataStart = m_archive.position();
     if (dataStart >= length)
         return 0; // no byte of its data is there: the file stays empty
+    // A stored copy is whole when its CRC-32 proved it and the file got it all.
+    auto storedCopy = [&](std::uint64_t end, std::uint64_t size) {
+        m_outcomes.back().whole = end != 0 && out.length() == size;
+        return end;
+    };
+    // A header that says its CRC-32 follows the data, and no descriptor that
+    // gave one: the 0 there is no CRC-32 of the data.
+    const bool crcKnown = described || (readU16(header + 6) & kFlagDescriptor) == 0 || crc != 0;
     // A stored entry written as a stream whose descriptor is not the one right
     // after its data (it stores a package, whose first header is the next
     // offset): the descriptor that follows its data and proves it gives the sizes.
@@ -147,19 +169,31 @@ std::uint64_t Zip::ExtractEntry(std::uint64_t offset, std::optional<std::uint64_
         std::uint32_t provedCrc = 0;
         std::uint64_t provedSize = 0;
         if (FindProvingDescriptor(dataStart, buffer, provedCrc, provedSize))
-            return CopyStored(out, dataStart, provedSize, provedCrc, bounds, buffer);
+            return storedCopy(CopyStored(out, dataStart, provedSize, provedCrc, bounds, buffer),
+                              provedSize);
     }
     if (streamed) {
         if (method == kStored)
-            return CopyStreamedStored(out, dataStart, bounds, buffer);
+            return CopyStreamedStored(out, dataStart, bounds, buffer); // proves nothing
         if (bounds.dataEnd() <= dataStart)
             return 0;
-        return InflateData(out, dataStart, bounds.dataEnd() - dataStart, 0, false, bounds);
+        const std::uint64_t end =
+            InflateData(out, dataStart, bounds.dataEnd() - dataStart, 0, false, bounds);
+        m_outcomes.back().whole = m_inflated.clean && m_inflated.ended;
+        return end;
     }
     if (compressedSize == uncompressedSize &&
         (method != kDeflated || !InflatesExactly(dataStart, compressedSize, bounds)))
-        return CopyStored(out, dataStart, compressedSize, crc, bounds, buffer);
-    return InflateData(out, dataStart, compressedSize, uncompressedSize, true, bounds);
+        return storedCopy(CopyStored(out, dataStart, compressedSize, crc, bounds, buffer),
+                          compressedSize);
+    const std::uint64_t end =
+        InflateData(out, dataStart, compressedSize, uncompressedSize, true, bounds);
+    // The output's size and CRC-32 prove it whole, also when the entry ended at
+    // its size before the decoder reached the stream's end; without a CRC-32
+    // the stream's end has to.
+    m_outcomes.back().whole = m_inflated.clean && m_inflated.bytes == uncompressedSize &&
+                              (crcKnown ? m_inflated.crc == crc : m_inflated.ended);
+    return end;
 }
 
 // Reads the data descriptor that ends at the next recorded offset: 16 bytes

@@ -71,8 +71,13 @@ public:
         if (m_bytes.size() + count > kCapacity && !flush())
             return false;
         m_bytes.insert(m_bytes.end(), data, data + count);
+        m_crc = static_cast<std::uint32_t>(::crc32_z(m_crc, data, count));
+        m_count += count;
         return true;
     }
+    // The count and the CRC-32 of the bytes taken so far.
+    std::uint64_t count() const { return m_count; }
+    std::uint32_t crc() const { return m_crc; }
     bool flush() {
         const bool ok = m_ok && m_file.write(m_bytes.data(), m_bytes.size()) == m_bytes.size();
         m_bytes.clear();
@@ -85,6 +90,8 @@ private:
     platform::File& m_file;
     std::vector<unsigned char> m_bytes;
     bool m_ok = true;
+    std::uint64_t m_count = 0;
+    std::uint32_t m_crc = 0;
 };
 
 // The most that deflate can make of one byte of input: a 258-byte match in as
@@ -117,6 +124,7 @@ std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
 std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                                std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                                bool sizeKnown, const Bounds& bounds) {
+    m_inflated = {};
     const std::uint64_t wholeBlocks = compressedSize / kInflateBlock;
     const std::uint64_t rest = compressedSize % kInflateBlock;
     const std::uint64_t inputEnd = bounds.dataEnd();
@@ -148,6 +156,8 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
     std::uint64_t toFile = 0; // bytes handed to the file
     std::uint64_t proof = 0;
     bool ended = false;
+    bool clean = true; // no data error, no cut at the limit, no failed write
+    bool streamEnded = false;
     while (!ended) {
         const std::uint64_t blockStart = m_archive.position(); // P0
         const std::size_t wanted = static_cast<std::size_t>(
@@ -170,6 +180,7 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                 // decoder goes on with this block's remaining input while the
                 // failed call had filled its output. Not on another entry's
                 // header or a central directory.
+                clean = false;
                 if (blockStart + 1 >= restartEnd || !m_archive.seek(blockStart + 1)) {
                     ended = true;
                     break;
@@ -178,6 +189,7 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                 if (!decoder.restart())
                     ended = true;
             } else if (result == Z_MEM_ERROR) {
+                clean = false;
                 decoder.end();
                 ended = true; // no further output can come
             } else if (result >= 0) {
@@ -187,9 +199,14 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                     // The gain never exceeds what this call put into the block.
                     std::uint64_t count =
                         std::min<uLong>(zs.total_out - written, outputSpace - zs.avail_out);
-                    count = std::min(count, limit - toFile);
-                    if (!sink.write(output.data(), static_cast<std::size_t>(count)))
+                    if (count > limit - toFile) {
+                        count = limit - toFile;
+                        clean = false;
+                    }
+                    if (!sink.write(output.data(), static_cast<std::size_t>(count))) {
+                        clean = false;
                         ended = true;
+                    }
                     toFile += count;
                     produced += outputSpace - zs.avail_out;
                     written = zs.total_out;
@@ -199,12 +216,15 @@ std::uint64_t Zip::InflateData(platform::File& out, std::uint64_t dataStart,
                 if (result == Z_STREAM_END) {
                     proof = blockStart + static_cast<std::uint64_t>(zs.next_in - input.data());
                     ended = true;
+                    streamEnded = true;
                 }
             }
         }
         if (wholeBlocks == 0 || (sizeKnown && produced >= uncompressedSize) || taken >= takenLimit)
             ended = true;
     }
+    const bool flushed = sink.flush();
+    m_inflated = {streamEnded, clean && flushed, sink.count(), sink.crc()};
     return proof;
 }
 

@@ -66,8 +66,16 @@ platform--KitButton:pressed, platform--MenuButton:pressed {
 platform--KitButton:disabled, platform--MenuButton:disabled {
     color: #8a8a8a;
 }
+/* The keyboard focus: a bright frame two pixels wide (the padding gives the
+   second pixel back, so the caption stays in place), over the hot look too. */
 platform--KitButton:focus, platform--MenuButton:focus {
     outline: none;
+    border: 2px solid #ffc53d;
+    padding: 1px 5px;
+}
+platform--KitButton:focus:hover, platform--MenuButton:focus:hover,
+platform--KitButton:focus:pressed, platform--MenuButton:focus:pressed {
+    border: 2px solid #8a5a00;
 }
 platform--KitDialog QLineEdit {
     color: #101010;
@@ -142,6 +150,13 @@ QMessageBox QPushButton:hover {
     color: #202020;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff2c4, stop:0.5 #ffc53d, stop:1 #ffe28a);
     border: 1px solid #c28a1e;
+}
+QMessageBox QPushButton:focus {
+    border: 2px solid #ffc53d;
+    padding: 2px 9px;
+}
+QMessageBox QPushButton:focus:hover {
+    border: 2px solid #8a5a00;
 }
 /* The file and folder dialogs keep the light look of their own: dark text, also
    when a page owns them (the pages' light label colour would reach their

@@ -30,10 +30,22 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return watched->isWidgetType() &&
-                   isSwallowedKey(static_cast<QKeyEvent*>(event)->key()) &&
-                   kitDialogOf(static_cast<QWidget*>(watched)) != nullptr;
+        case QEvent::KeyPress: {
+            if (!watched->isWidgetType())
+                return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            KitDialog* dialog =
+                isSwallowedKey(key) ? kitDialogOf(static_cast<QWidget*>(watched)) : nullptr;
+            if (!dialog)
+                return false;
+            if (dialog->closedByEnterAndEsc()) {
+                if (key == Qt::Key_Escape)
+                    dialog->reject();
+                else
+                    dialog->accept();
+            }
+            return true;
+        }
         case QEvent::MouseButtonPress:
             return watched->isWidgetType() &&
                    startDrag(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));

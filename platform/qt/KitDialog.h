@@ -4,8 +4,9 @@
 // (background, pictures, static texts, group boxes, progress bars; never a
 // list or its viewport, an edit, a button or a browser view), and in which
 // Enter and Esc do nothing, whichever control has the focus (no default button
-// is pressed, no edit sees the key, nothing closes). Key releases and other keys
-// are untouched. Painted by the application style sheet (BlackStyle.h).
+// is pressed, no edit sees the key, nothing closes), unless the dialog is a box
+// that they close. Key releases and other keys are untouched. Painted by the application style
+// sheet (BlackStyle.h).
 
 #include <QDialog>
 
@@ -21,6 +22,14 @@ public:
     // True when a left press on w (a widget inside a kit dialog) drags the
     // window instead of reaching w.
     static bool isDragSurface(const QWidget* w);
+
+    // A box that Enter and Esc close (Enter accepts it, Esc rejects it),
+    // whichever of its controls has the focus, in place of doing nothing.
+    void setClosedByEnterAndEsc(bool closed) { m_closedByKeys = closed; }
+    bool closedByEnterAndEsc() const { return m_closedByKeys; }
+
+private:
+    bool m_closedByKeys = false;
 };
 
 } // namespace platform

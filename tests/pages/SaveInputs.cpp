@@ -3,6 +3,9 @@
 #include "tests/common/TempDir.h"
 #include "tests/salvage/ZipBuilder.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace savetest {
 
 std::string documentXml(const std::vector<std::string>& paragraphs) {
@@ -64,6 +67,39 @@ std::string writeDocumentInput(const std::filesystem::path& folder, const std::s
         entries.push_back({entryName, bytes});
     const std::filesystem::path path = folder / name;
     testutil::writeFile(path, ziptest::buildPackage(entries).bytes);
+    return path.string();
+}
+
+std::string textAfterEmptyParagraphsXml(int count, int texts) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body>";
+    std::uint32_t id = 12345;
+    for (int i = 0; i < count; ++i) {
+        id = id * 1103515245u + 12345u;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(id));
+        xml += std::string("<w:p w:rsidR=\"") + hex + "\"/>";
+    }
+    const std::string rest = manyParagraphsXml(texts);
+    return xml + rest.substr(rest.find("<w:body>") + 8);
+}
+
+std::string writeCutInput(const std::filesystem::path& folder, const std::string& name,
+                          const std::string& xml, double keptShare) {
+    const std::vector<ziptest::Entry> entries = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"word/document.xml", xml},
+        {"word/styles.xml", "<?xml version=\"1.0\"?><w:styles/>"},
+    };
+    const ziptest::Package package = ziptest::buildPackage(entries);
+    const std::size_t cut =
+        package.dataOffsets[1] + static_cast<std::size_t>(package.dataSizes[1] * keptShare);
+    const std::filesystem::path path = folder / name;
+    testutil::writeFile(path, package.bytes.substr(0, cut));
     return path.string();
 }
 

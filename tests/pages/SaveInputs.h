@@ -33,4 +33,15 @@ std::string writeDocumentInput(const std::filesystem::path& folder, const std::s
                                const std::string& xml,
                                const std::vector<std::pair<std::string, std::string>>& more = {});
 
+// A main document of `count` paragraphs without any text (each with a
+// revision id of its own, so that deflate does not shrink them away), then the
+// paragraphs of manyParagraphsXml(`texts`).
+std::string textAfterEmptyParagraphsXml(int count, int texts);
+
+// Writes a package named `name` into `folder` whose main document `xml` is
+// cut after `keptShare` (0 ... 1) of its deflated data: a copy broken off
+// inside the document, with nothing after it. Returns its full path.
+std::string writeCutInput(const std::filesystem::path& folder, const std::string& name,
+                          const std::string& xml, double keptShare);
+
 } // namespace savetest

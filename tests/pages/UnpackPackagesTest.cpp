@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,8 +35,10 @@ void put32(std::string& out, unsigned v) {
 
 // A small archive of stored entries (compressed size = size: copied unchanged)
 // followed by one central-directory signature, which ends the scan. The CRC is
-// not checked by the salvage and is left 0.
-std::string storedArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+// left 0 unless `withCrc`: the salvage copies the bytes either way, but only
+// a matching CRC proves them whole.
+std::string storedArchive(const std::vector<std::pair<std::string, std::string>>& entries,
+                          bool withCrc = false) {
     std::string out;
     for (const auto& [name, data] : entries) {
         put32(out, 0x04034B50);
@@ -43,7 +46,9 @@ std::string storedArchive(const std::vector<std::pair<std::string, std::string>>
         put16(out, 0);  // flags
         put16(out, 0);  // method: stored
         put32(out, 0);  // time, date
-        put32(out, 0);  // crc
+        put32(out, withCrc ? static_cast<unsigned>(::crc32(
+                                 0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())))
+                           : 0);
         put32(out, static_cast<unsigned>(data.size()));
         put32(out, static_cast<unsigned>(data.size()));
         put16(out, static_cast<unsigned>(name.size()));
@@ -96,6 +101,30 @@ TEST_F(UnpackPackagesTest, BothPackagesUnpackedAndReportedOneAfterTheOther) {
     EXPECT_EQ(rangeMessages(), 2);
     ASSERT_FALSE(m_page.messages.empty());
     EXPECT_EQ(m_page.messages.back(), (ProgressMessage{WM_PROGRESS_SETPOS, 1000, 0}));
+}
+
+// Whether the input's main document was read whole is passed on; the
+// skeleton's parts play no part in it.
+TEST_F(UnpackPackagesTest, TellsWhetherTheInputsDocumentWasReadWhole) {
+    struct Case {
+        const char* name;
+        std::string archive;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"CrcMatches", storedArchive({{"word/document.xml", "<w:document/>"}}, true), true},
+        {"CrcDiffers", storedArchive({{"word/document.xml", "<w:document/>"}}), false},
+        {"NoDocument", storedArchive({{"word/styles.xml", "<w:styles/>"}}), true},
+    };
+    writeFile(skeleton(), storedArchive({{"word/document.xml", "<w:document/>"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(damaged(), c.archive);
+        bool whole = !c.whole;
+        EXPECT_TRUE(UnpackPackages(damaged(), skeleton(), damagedFolder(), skeletonFolder(),
+                                   nullptr, nullptr, &whole));
+        EXPECT_EQ(whole, c.whole);
+    }
 }
 
 TEST_F(UnpackPackagesTest, InputWithoutEntriesIsNoFailure) {

@@ -59,6 +59,13 @@ protected:
         std::filesystem::create_directory(outPath());
         ASSERT_TRUE(extract(bytes.substr(0, cut)));
         ziptest::expectKeptUpToCut(outputFiles(), bytes, cut, entries);
+        // A file said to be whole holds its entry exactly (the entry the cut
+        // runs through only when what the cut took was none of its content).
+        for (const auto& entry : entries)
+            if (zip.ReadWhole(entry.name) == std::optional<bool>(true)) {
+                EXPECT_TRUE(testutil::readFile(outPath() / entry.name) == entry.content)
+                    << entry.name;
+            }
     }
 };
 
@@ -78,6 +85,7 @@ TEST_F(SalvageTest, CorpusPackagesUnpackLikeUnzip) {
             const auto path = outPath() / entry.name;
             ASSERT_TRUE(std::filesystem::is_regular_file(path));
             EXPECT_TRUE(testutil::readFile(path) == entry.content);
+            EXPECT_EQ(zip.ReadWhole(entry.name), true);
         }
         // Nothing from inside an entry's data (an embedded package's parts).
         EXPECT_EQ(outputFiles().size(), entries.size());

@@ -8,6 +8,7 @@ qdr_add_test(salvage_tests
     ${CMAKE_CURRENT_LIST_DIR}/EntryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DamageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NameTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OutcomeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundPackage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorpusTest.cpp
   LIBS salvage ZLIB::ZLIB PkgConfig::MINIZIP)

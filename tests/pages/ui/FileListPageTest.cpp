@@ -37,7 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kRefusal = QStringLiteral("Please wait while process is running.");
-const QString kListed = QStringLiteral("already exist in the list.");
+// Follows the path, after a blank.
+const QString kListed = QStringLiteral(" already exists in the list.");
 const QString kInvalid = QStringLiteral("Selected Dotx file is not valid.");
 
 QString qpath(const fs::path& path) {
@@ -227,7 +228,7 @@ TEST_F(FileListPageTest, SetUpPlacesTheControlsAndLeavesThePageIdle) {
             EXPECT_FALSE(button->icon().isNull()) << l.id;
         }
     EXPECT_EQ(child<QLabel>("IDC_STATIC_COUNT_LABEL")->text(),
-              QStringLiteral("Number of DBF files:"));
+              QStringLiteral("Number of Dotx files:"));
     EXPECT_EQ(child<QLabel>("IDC_STATIC_STATUS")->text(),
               QStringLiteral("Please wait while process is running....."));
     EXPECT_EQ(list()->headerItem()->text(0), QStringLiteral("File Name"));
@@ -678,11 +679,8 @@ TEST_F(FileListPageTest, NextOpensTheSavePageWhichReadsTheList) {
                                                    "These file(s) could not be recovered:\n") +
                                         inputs[0] + QStringLiteral(": not a ZIP package\n") +
                                         inputs[1] + QStringLiteral(": not a ZIP package"));
-    std::vector<std::string> made;
-    for (const auto& entry : fs::directory_iterator(dest))
-        made.push_back(entry.path().filename().string().substr(0, 8));
-    std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<std::string>{"ONE.DOTX", "TWO.DOTX"}));
+    // Nothing was saved for either: no empty folder is left behind.
+    EXPECT_TRUE(fs::is_empty(dest));
 
     QTest::mouseClick(save->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_BACK")),
                       Qt::LeftButton);

@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -151,6 +153,50 @@ TEST_F(FrameTest, EnterAndEscDoNothingAndTheWindowsCloseRequestIsTheCloseButton)
               std::vector<QString>{QStringLiteral("Do you want to close the application?")});
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(quits, 0);
+}
+
+// Tab moves a focus that shows: every push button of a page, and those of
+// the message boxes, look different while they have the keyboard focus.
+TEST_F(FrameTest, EveryPushButtonShowsWhenItHasTheKeyboardFocus) {
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto expectFocusShows = [](QPushButton* button, QWidget* elsewhere) {
+        elsewhere->setFocus(Qt::TabFocusReason);
+        const QImage plain = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus()) << button->objectName().toStdString();
+        const QImage focused = button->grab().toImage();
+        EXPECT_NE(plain, focused) << button->objectName().toStdString();
+    };
+    int checked = 0;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->focusPolicy() == Qt::NoFocus)
+            continue;
+        QPushButton* other = child<QPushButton>(
+            page.get(), button->objectName() == "IDCANCEL" ? "IDC_BTN_BACK" : "IDCANCEL");
+        expectFocusShows(button, other);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5); // Help, Home, Back, Next, Close
+    child<QPushButton>(page.get(), "IDC_BTN_NEXT")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(qttest::saveScreenshot(page.get(), QStringLiteral("frame-focus-on-next")));
+
+    platform::MessageBoxRequest request;
+    request.owner = page.get();
+    request.text = QStringLiteral("Do you want to close the application?");
+    request.caption = QString::fromLatin1(platform::kMessageBoxCaption);
+    request.type = platform::MB_YESNO | platform::MB_ICONQUESTION;
+    const std::unique_ptr<QMessageBox> box = platform::makeMessageBox(request);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(qttest::waitUntil([&] { return QApplication::activeWindow() == box.get(); }));
+    auto* yes = qobject_cast<QPushButton*>(box->button(QMessageBox::Yes));
+    auto* no = qobject_cast<QPushButton*>(box->button(QMessageBox::No));
+    ASSERT_TRUE(yes && no);
+    expectFocusShows(yes, no);
+    expectFocusShows(no, yes);
+    EXPECT_TRUE(qttest::saveScreenshot(box.get(), QStringLiteral("box-focus-on-no")));
 }
 
 TEST_F(FrameTest, MinimiseMinimisesThePage) {
@@ -334,11 +380,6 @@ TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
         auto* ok = child<platform::KitButton>(about, "IDOK");
         if (!ok)
             return about->reject();
-        // Enter and Esc change nothing; OK closes it.
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(about, key);
-            QTest::keyClick(ok, key);
-        }
         checked = about->isVisible() && about->isModal() && about->size() == QSize(330, 202) &&
                   ok->geometry() == QRect(141, 158, 75, 22) && ok->text() == QStringLiteral("OK") &&
                   ok->toolTip() == QStringLiteral("OK") && ok->iconSize() == QSize(20, 20) &&
@@ -351,6 +392,45 @@ TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+class AboutKeyTest : public FrameTest, public ::testing::WithParamInterface<Qt::Key> {};
+
+// Enter and Esc close the about box, whether the box or its OK button has the
+// focus (on the pages they still do nothing).
+TEST_P(AboutKeyTest, TheKeyClosesTheAboutBox) {
+    for (const bool onButton : {false, true}) {
+        bool pressed = false;
+        qttest::whenModal<CQuorvelAboutDlg>([&](CQuorvelAboutDlg* about) {
+            QWidget* target = about;
+            if (onButton) {
+                auto* ok = child<platform::KitButton>(about, "IDOK");
+                if (!ok)
+                    return about->reject();
+                ok->setFocus();
+                target = ok;
+            }
+            pressed = true;
+            QTest::keyClick(target, GetParam());
+            if (about->isVisible()) {
+                ADD_FAILURE() << "the box stayed open";
+                about->reject();
+            }
+        });
+        CQuorvelAboutDlg about;
+        about.DoModal();
+        EXPECT_TRUE(pressed);
+        EXPECT_FALSE(about.isVisible());
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AboutKeyTest,
+                         ::testing::Values(Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape),
+                         [](const auto& info) {
+                             return info.param == Qt::Key_Escape  ? "Escape"
+                                    : info.param == Qt::Key_Enter ? "Enter"
+                                                                  : "Return";
+                         });
 
 } // namespace
 

@@ -367,7 +367,7 @@ TEST_F(HomePagesTest, TheRecoveryModePageStandsAsLaidOutWithStandardChosen) {
         {"IDC_BTN_STANDARD_INFO", "Select this option to extract data and images from corrupt "
                                   "Dotx file(Preview is available)."},
         {"IDC_BTN_ADVANCED_INFO", "Select this option to scan corrupt Dotx file and create new "
-                                  "repaired Dotx file(Preview is not available)."},
+                                  "repaired Dotx file(Preview shows the recovery log)."},
     };
     for (const auto& info : infos) {
         auto* icon = child<platform::IconButton>(page, info.id);

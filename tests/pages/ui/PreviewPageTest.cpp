@@ -370,6 +370,50 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced")));
 }
 
+// A copy cut inside its main document: the preview shows what is there and
+// says that the document was damaged, in the Standard status line and in the
+// Advanced log.
+TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
+    const QString damaged =
+        QStringLiteral("The document was damaged: part of its text may be missing.");
+    GetApp().m_strInputFile =
+        savetest::writeCutInput(inputs, "Cut.dotx", savetest::manyParagraphsXml(3000), 0.5);
+    run(RECOVERY_MODE_STANDARD);
+    expectFinished();
+    EXPECT_EQ(statusText(), damaged);
+    auto* status = child<QLabel>("IDC_STATIC_STATUS");
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+        << "the status line shows whole";
+    EXPECT_EQ(status->geometry().bottom(), platform::dluRect(149, 280, 186, 12).bottom());
+    const QString text = browserText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Paragraph 1\n"))) << text.left(40).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Paragraph 3000")));
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-damaged")));
+
+    statuses.clear();
+    delete page.data();
+    modePage->show();
+    run(RECOVERY_MODE_ADVANCED);
+    expectFinished();
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), QStringList({kCompleted, damaged}));
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-damaged")));
+}
+
+// A cut that left no text at all: the Advanced preview ends aborted and says why.
+TEST_F(PreviewPageTest, AdvancedEndsAbortedWhenACutLeftNoText) {
+    GetApp().m_strInputFile = savetest::writeCutInput(
+        inputs, "Cut.dotx", savetest::textAfterEmptyParagraphsXml(3000, 100), 0.5);
+    run(RECOVERY_MODE_ADVANCED);
+    expectFinished();
+    EXPECT_EQ(logLines().back(),
+              QStringLiteral("Repairing process aborted: no text could be recovered from the "
+                             "document."));
+    EXPECT_EQ(statusText(), kAborted);
+    EXPECT_FALSE(workFolderExists());
+}
+
 // The log's rows and the thumbnails are chosen with the mouse (click,
 // Ctrl+click, Shift+click); pressing on them never moves the page.
 TEST_F(PreviewPageTest, TheLogAndTheThumbnailsTakeTheMouse) {
@@ -1027,7 +1071,9 @@ TEST_F(PreviewPageTest, AZeroedCorpusCopyShowsWhatTheDamageLeft) {
     testutil::writeFile(copy, bytes);
     GetApp().m_strInputFile = copy.string();
     run(RECOVERY_MODE_STANDARD);
-    EXPECT_EQ(statusText(), kCompleted);
+    // The zeroed bytes lie in the document's data: the status line says so.
+    EXPECT_EQ(statusText(),
+              QStringLiteral("The document was damaged: part of its text may be missing."));
     EXPECT_TRUE(browserText().contains(QStringLiteral("Project Name:")))
         << browserText().toStdString();
     EXPECT_TRUE(shot(QStringLiteral("preview-corpus-zeroed-ProjectQualityPlan")));

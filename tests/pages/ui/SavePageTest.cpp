@@ -109,6 +109,14 @@ protected:
     void whenStatus(const QString& text, std::function<void()> act) {
         qttest::whenStatus(page.data(), text, std::move(act));
     }
+    // The same every time the status line reads `text`.
+    void whenEveryStatus(const QString& text, std::function<void()> act) {
+        QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page,
+                         [text, act](const QString& shown) {
+                             if (shown == text)
+                                 act();
+                         });
+    }
     // The idle or finished page: Save shown, Stop, bar and processing line hidden.
     void expectRestored() {
         EXPECT_TRUE(child("IDC_BTN_SAVE")->isVisible());
@@ -247,7 +255,7 @@ TEST_P(SingleFileRunTest, SavesIntoATimeStampedFolderAndTellsTheResult) {
         EXPECT_EQ(child<QLabel>("IDC_STATIC_PROCESSING")->text(),
                   QStringLiteral("Please wait while ") +
                       QString::fromStdString(GetApp().m_strInputFile) +
-                      QStringLiteral(" is processing...."));
+                      QStringLiteral(" is processing.... (1 of 1)"));
         EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-running")));
         runningChecked = true;
     });
@@ -280,6 +288,8 @@ TEST_P(SingleFileRunTest, SavesIntoATimeStampedFolderAndTellsTheResult) {
     expectRestored();
     EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    auto* bar = child<QProgressBar>("IDC_PROGRESS");
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a run that went to its end leaves the bar full";
     EXPECT_EQ(page->m_pDocXml, nullptr);
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-finished")));
 }
@@ -425,11 +435,16 @@ TEST_P(StopTest, StopAsksAndOnlyYesStops) {
     std::vector<QString> expected = {QStringLiteral("Do you want to stop the running process?")};
     if (yes)
         expected.insert(expected.end(), 4, kRefusal);
-    expected.push_back(
-        QStringLiteral("Recovery for selected file(s) has been completed successfully."));
+    // A stop is said as a stop, with what was done: the document had been
+    // salvaged, so the file's result was written.
+    const QString ending =
+        yes ? QStringLiteral("Repairing process stopped: 1 of 1 Dotx file(s) recovered.")
+            : QStringLiteral("Recovery for selected file(s) has been completed successfully.");
+    expected.push_back(ending);
     EXPECT_EQ(boxes.texts(), expected);
     EXPECT_EQ(boxes.shown()[0].type, 0x24u);
-    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    EXPECT_EQ(statusText(),
+              yes ? ending : QStringLiteral("Repairing process completed successfully..."));
     expectRestored();
     // The document had been salvaged: the stopped run still wrote its page.
     EXPECT_TRUE(
@@ -512,7 +527,7 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
     QStringList processing;
     QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page, [&] {
         const QString text = child<QLabel>("IDC_STATIC_PROCESSING")->text();
-        if (processing.isEmpty() || processing.back() != text)
+        if (!text.isEmpty() && (processing.isEmpty() || processing.back() != text))
             processing << text;
     });
     saveTo(destination());
@@ -520,7 +535,7 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
     QStringList expectedProcessing;
     for (int row = 0; row < list.count(); ++row)
         expectedProcessing << QStringLiteral("Please wait while ") + list.text(row) +
-                                  QStringLiteral(" is processing....");
+                                  QStringLiteral(" is processing.... (%1 of 5)").arg(row + 1);
     EXPECT_EQ(processing, expectedProcessing);
     EXPECT_NE(
         readFile(dest / "REPORT.DOTXDEC-10-2026(07-33-49-PM)" / "output.html").find("first file"),
@@ -530,7 +545,11 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
     EXPECT_NE(
         readFile(dest / "OTHER.DOTXDEC-10-2026(07-33-51-PM)" / "output.html").find("third file"),
         std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 5);
+    // The files that failed with nothing saved leave no folder; the one whose
+    // images were saved keeps its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+    EXPECT_FALSE(fs::exists(dest / "WORDS.DOTXDEC-10-2026(07-33-52-PM)"));
+    EXPECT_FALSE(fs::exists(dest / "GONE.DOTXDEC-10-2026(07-33-53-PM)"));
     const QString expected = QStringLiteral("2 of 5 Dotx file(s) have been recovered.\n\n"
                                             "These file(s) could not be recovered:\n") +
                              list.text(1) + QStringLiteral(": no document found in the package\n") +
@@ -545,18 +564,89 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
         boxes.shown()[0], page, QStringLiteral("save-box-batch-failures")));
 }
 
-// A long list of failed files is cut after the first ten, with the count of
-// the rest.
-TEST(FileListSummary, ListsTheFirstTenFailuresAndCountsTheRest) {
-    std::vector<CQuorvelSaveFilesDlg::FailedFile> failed;
+// Each list of a batch's message is cut after its first ten files, with the
+// count of the rest; the lists follow one another in a fixed order.
+TEST(FileListSummary, ListsTheFirstTenOfEachListAndCountsTheRest) {
+    CQuorvelSaveFilesDlg::BatchReport report;
+    report.rows = 40;
+    report.taken = 22;
+    report.recovered = 7;
+    report.stopped = true;
     for (int i = 1; i <= 13; ++i)
-        failed.push_back({"/in/File" + std::to_string(i) + ".dotx", kReasonNotZip});
-    const QStringList lines = CQuorvelSaveFilesDlg::FileListSummary(1, 14, failed).split('\n');
-    ASSERT_EQ(lines.size(), 3 + 10 + 1);
-    EXPECT_EQ(lines[0], QStringLiteral("1 of 14 Dotx file(s) have been recovered."));
+        report.failed.push_back({"/in/File" + std::to_string(i) + ".dotx", kReasonNotZip});
+    report.damaged = {"/in/Cut.dotx"};
+    for (int i = 23; i <= 40; ++i)
+        report.notProcessed.push_back("/in/Later" + std::to_string(i) + ".dotx");
+    const QStringList lines = CQuorvelSaveFilesDlg::FileListSummary(report).split('\n');
+    ASSERT_EQ(lines.size(), 1 + (2 + 10 + 1) + (2 + 1) + (2 + 10 + 1));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Repairing process stopped: 7 of 40 Dotx file(s) recovered."));
+    EXPECT_EQ(lines[2], QStringLiteral("These file(s) could not be recovered:"));
     EXPECT_EQ(lines[3], QStringLiteral("/in/File1.dotx: not a ZIP package"));
     EXPECT_EQ(lines[12], QStringLiteral("/in/File10.dotx: not a ZIP package"));
     EXPECT_EQ(lines[13], QStringLiteral("...and 3 more file(s)."));
+    EXPECT_EQ(
+        lines[15],
+        QStringLiteral("Recovered from a damaged document; part of the text may be missing:"));
+    EXPECT_EQ(lines[16], QStringLiteral("/in/Cut.dotx"));
+    EXPECT_EQ(lines[18], QStringLiteral("These file(s) were not processed:"));
+    EXPECT_EQ(lines[19], QStringLiteral("/in/Later23.dotx"));
+    EXPECT_EQ(lines[29], QStringLiteral("...and 8 more file(s)."));
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListStatus(report), lines[0]);
+
+    // Not stopped: the count of the files taken, or the success text when
+    // nothing failed.
+    report.stopped = false;
+    report.notProcessed.clear();
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListSummary(report).split('\n')[0],
+              QStringLiteral("7 of 22 Dotx file(s) have been recovered."));
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListStatus(report),
+              QStringLiteral("Repairing process completed: 7 of 22 file(s) recovered."));
+    report.failed.clear();
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListSummary(report),
+              QStringLiteral("Recovery for selected Dotx file(s) has been completed successfully."
+                             "\n\nRecovered from a damaged document; part of the text may be "
+                             "missing:\n/in/Cut.dotx"));
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListStatus(report),
+              QStringLiteral("Repairing process completed successfully..."));
+}
+
+// A batch with a cut copy, a zeroed copy and sound files: the cut copy counts
+// as recovered and is listed as damaged, the zeroed one failed; the bar moves
+// on from file to file.
+TEST_F(BatchTest, ACutCopyIsListedAsDamagedAndTheBarMovesFromFileToFile) {
+    addRow("a", {"Sound1.dotx", "first", ""});
+    fs::create_directories(inputs / "b");
+    list.insertAtEnd(QString::fromStdString(
+        savetest::writeCutInput(inputs / "b", "Cut.dotx", savetest::manyParagraphsXml(3000), 0.5)));
+    fs::create_directories(inputs / "c");
+    testutil::writeFile(inputs / "c" / "Zeroed.dotx", std::string(5000, '\0'));
+    list.insertAtEnd(QString::fromStdString((inputs / "c" / "Zeroed.dotx").string()));
+    addRow("d", {"Sound2.dotx", "fourth", ""});
+    addRow("e", {"Sound3.dotx", "fifth", ""});
+    auto* bar = child<QProgressBar>("IDC_PROGRESS");
+    std::vector<int> atScanning;
+    whenEveryStatus(QString::fromLatin1(kScanningText),
+                    [&] { atScanning.push_back(bar->value()); });
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{
+                  QStringLiteral("4 of 5 Dotx file(s) have been recovered.\n\n"
+                                 "These file(s) could not be recovered:\n") +
+                  list.text(2) +
+                  QStringLiteral(": not a ZIP package\n\n"
+                                 "Recovered from a damaged document; part of the text may be "
+                                 "missing:\n") +
+                  list.text(1)});
+    EXPECT_EQ(statusText(),
+              QStringLiteral("Repairing process completed: 4 of 5 file(s) recovered."));
+    ASSERT_EQ(atScanning.size(), 4u);
+    for (std::size_t i = 1; i < atScanning.size(); ++i)
+        EXPECT_GT(atScanning[i], atScanning[i - 1]);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 4);
+    EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+        boxes.shown()[0], page, QStringLiteral("save-box-batch-damaged")));
 }
 
 TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondShareAFolderAndTheSecondWins) {
@@ -572,24 +662,58 @@ TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondShareAFolderAndTheSecondWins) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
 }
 
-TEST_F(BatchTest, StopInTheMiddleFinishesTheCurrentFileAndTakesNoFurtherRow) {
-    addRow("a", {"One.dotx", "one", ""});
-    addRow("b", {"Two.dotx", "two", ""});
-    addRow("c", {"Three.dotx", "three", ""});
+// Stop in a batch: the current file is finished, no further row is taken,
+// and the run says it was stopped, with the files that failed before the
+// Stop and the files it did not process.
+TEST_F(BatchTest, StopInTheMiddleFinishesTheCurrentFileAndListsTheRest) {
+    addRow("a", {"Broken.dotx", "", ""});
+    addRow("b", {"One.dotx", "one", ""});
+    addRow("c", {"Two.dotx", "two", ""});
+    addRow("d", {"Three.dotx", "three", ""});
     whenStatus(QString::fromLatin1(kScanningText), [&] {
         boxes.answer(platform::IDYES);
         click("IDC_BTN_STOP");
     });
     saveTo(destination());
-    EXPECT_TRUE(fs::is_regular_file(dest / "ONE.DOTXDEC-10-2026(07-33-49-PM)" / "output.html"));
+    EXPECT_TRUE(fs::is_regular_file(dest / "ONE.DOTXDEC-10-2026(07-33-50-PM)" / "output.html"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
-    EXPECT_EQ(boxes.texts(),
-              (std::vector<QString>{
-                  QStringLiteral("Do you want to stop the running process?"),
-                  QStringLiteral(
-                      "Recovery for selected Dotx file(s) has been completed successfully.")}));
-    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    const QString stopped =
+        QStringLiteral("Repairing process stopped: 1 of 4 Dotx file(s) recovered.");
+    EXPECT_EQ(
+        boxes.texts(),
+        (std::vector<QString>{
+            QStringLiteral("Do you want to stop the running process?"),
+            stopped + QStringLiteral("\n\nThese file(s) could not be recovered:\n") + list.text(0) +
+                QStringLiteral(": no document found in the package\n\n"
+                               "These file(s) were not processed:\n") +
+                list.text(2) + QStringLiteral("\n") + list.text(3)}));
+    EXPECT_EQ(statusText(), stopped);
+    auto* status = child<QLabel>("IDC_STATIC_STATUS");
+    EXPECT_GE(status->width(), status->sizeHint().width()) << "the status line shows whole";
     expectRestored();
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-batch-stopped")));
+    EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+        boxes.shown()[1], page, QStringLiteral("save-box-batch-stopped")));
+}
+
+// A Stop before the first file's document was salvaged: nothing was
+// recovered, every file is listed as not processed, no folder stays.
+TEST_F(BatchTest, StopBeforeAnyResultListsEveryFileAsNotProcessed) {
+    addRow("a", {"One.dotx", "one", "A"});
+    addRow("b", {"Two.dotx", "two", ""});
+    whenStatus(QString::fromLatin1(kStatusTemplateText), [&] {
+        boxes.answer(platform::IDYES);
+        click("IDC_BTN_STOP");
+    });
+    saveTo(destination());
+    const QString stopped =
+        QStringLiteral("Repairing process stopped: 0 of 2 Dotx file(s) recovered.");
+    ASSERT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts()[1], stopped +
+                                    QStringLiteral("\n\nThese file(s) were not processed:\n") +
+                                    list.text(0) + QStringLiteral("\n") + list.text(1));
+    EXPECT_EQ(statusText(), stopped);
+    EXPECT_TRUE(fs::is_empty(dest));
 }
 
 TEST_F(BatchTest, AnEmptyListEndsAtOnceWithTheSuccessTexts) {
@@ -599,6 +723,172 @@ TEST_F(BatchTest, AnEmptyListEndsAtOnceWithTheSuccessTexts) {
                   "Recovery for selected Dotx file(s) has been completed successfully.")});
     EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
     EXPECT_TRUE(fs::is_empty(dest));
+}
+
+// Stop before the single file's document was salvaged: no result, said as a
+// stop, not as a completion nor as an abort; no empty folder stays.
+TEST_F(SavePageTest, AStopBeforeTheResultIsSaidAsAStopAndLeavesNoFolder) {
+    whenStatus(QString::fromLatin1(kStatusTemplateText), [&] {
+        boxes.answer(platform::IDYES);
+        click("IDC_BTN_STOP");
+    });
+    saveTo(destination());
+    const QString stopped =
+        QStringLiteral("Repairing process stopped: 0 of 1 Dotx file(s) recovered.");
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<QString>{QStringLiteral("Do you want to stop the running process?"),
+                                    stopped}));
+    EXPECT_EQ(statusText(), stopped);
+    expectRestored();
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+// A single file that fails with nothing saved leaves no folder behind.
+TEST_F(SavePageTest, AFailedFileLeavesNoEmptyFolder) {
+    GetApp().m_strInputFile = savetest::writeInput(inputs, {"Empty.dotx", "", ""});
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral(
+                                 "Repairing process aborted: no document found in the package.")});
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+struct CutCase {
+    const char* name;
+    int mode;
+    bool textBeforeTheCut; // the cut leaves some of the document's text
+};
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutDocumentTest : public SavePageTest, public ::testing::WithParamInterface<CutCase> {};
+
+// A copy cut inside its main document: what is there is recovered and the
+// message says that the document was damaged. In Advanced mode a cut that
+// left no text at all is a failure with its reason.
+TEST_P(CutDocumentTest, ACutDocumentIsSaidToBeDamaged) {
+    const CutCase c = GetParam();
+    GetApp().m_nRecoveryMode = c.mode;
+    GetApp().m_strInputFile =
+        c.textBeforeTheCut
+            ? savetest::writeCutInput(inputs, "Cut.dotx", savetest::manyParagraphsXml(3000), 0.5)
+            : savetest::writeCutInput(inputs, "Cut.dotx",
+                                      savetest::textAfterEmptyParagraphsXml(3000, 100), 0.5);
+    saveTo(destination());
+    const fs::path out = dest / "CUT.DOTX(DEC-10-2026)(07-33-49-PM)";
+    if (!c.textBeforeTheCut) {
+        EXPECT_EQ(boxes.texts(),
+                  std::vector<QString>{QStringLiteral(
+                      "Repairing process aborted: no text could be recovered from the document.")});
+        EXPECT_EQ(statusText(), QStringLiteral("Repairing process aborted."));
+        EXPECT_TRUE(fs::is_empty(dest));
+        return;
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral(
+                  "Recovery for selected file(s) has been completed successfully.\n\n"
+                  "The document was damaged: part of its text may be missing.")});
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    std::string document;
+    if (c.mode == RECOVERY_MODE_ADVANCED) {
+        const fs::path unpacked = files.path() / "unpacked";
+        ASSERT_TRUE(rebuildtest::unpackArchive(out / "Cut.dotx", unpacked));
+        document = readFile(unpacked / "word/document.xml");
+    } else {
+        document = readFile(out / "output.html");
+    }
+    EXPECT_NE(document.find("Paragraph 1<"), std::string::npos);
+    EXPECT_EQ(document.find("Paragraph 3000<"), std::string::npos);
+    if (c.mode == RECOVERY_MODE_STANDARD) {
+        EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
+            boxes.shown()[0], page, QStringLiteral("save-box-damaged")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutDocumentTest,
+                         ::testing::Values(CutCase{"Standard", RECOVERY_MODE_STANDARD, true},
+                                           CutCase{"Advanced", RECOVERY_MODE_ADVANCED, true},
+                                           CutCase{"AdvancedNoText", RECOVERY_MODE_ADVANCED,
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Please wait while process is running." asked for during a run closes
+// when the run ends, as the Stop question does; the run's own message
+// follows.
+TEST_F(SavePageTest, TheEndOfTheRunClosesAnOpenRefusal) {
+    const QString done =
+        QStringLiteral("Recovery for selected file(s) has been completed successfully.");
+    bool dismissedBeforeTheEnd = false;
+    boxes.whileOpen = [&](const qttest::ShownBox& box) {
+        if (box.text == kRefusal)
+            qttest::waitUntil([&] { return !boxes.dismissed().empty(); }, 60000);
+        else if (box.text == done)
+            dismissedBeforeTheEnd = boxes.dismissed() == std::vector<QString>{kRefusal};
+    };
+    whenStatus(QString::fromLatin1(kScanningText),
+               [&] { qttest::runFromTimer(page, [this] { click("IDC_BTN_HOME"); }); });
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{kRefusal, done}));
+    EXPECT_TRUE(dismissedBeforeTheEnd);
+    EXPECT_TRUE(page->isVisible());
+}
+
+// A new Save first clears what the last run said, also when the destination
+// is then refused.
+TEST_F(SavePageTest, ANewSaveClearsTheLastRunsStatus) {
+    saveTo(destination());
+    ASSERT_EQ(statusText(), QStringLiteral("Repairing process completed successfully..."));
+    setDestination(destination() + QStringLiteral("/nowhere"));
+    click("IDC_BTN_SAVE");
+    EXPECT_EQ(boxes.texts().back(),
+              QStringLiteral("Please select valid destination folder path to save files."));
+    EXPECT_TRUE(statusText().isEmpty());
+    EXPECT_FALSE(child("IDC_STATIC_STATUS")->isVisible());
+}
+
+// Every stage's messages set a range of their own, which used to put the bar
+// back to 0; the Advanced step's preparation sends no position after its
+// range, and its rebuild and packing send nothing, so the bar stood empty for
+// the most of every file. Now it advances over the whole run and ends full.
+TEST_F(SavePageTest, TheBarAdvancesThroughTheWholeRunAndEndsFull) {
+    GetApp().m_nRecoveryMode = RECOVERY_MODE_ADVANCED;
+    GetApp().m_strInputFile =
+        savetest::writeDocumentInput(inputs, "Long.dotx", savetest::manyParagraphsXml(20000));
+    auto* bar = child<QProgressBar>("IDC_PROGRESS");
+    std::vector<std::pair<QString, int>> samples;
+    QObject::connect(page, &CQuorvelSaveFilesDlg::StatusTextChanged, page,
+                     [&](const QString& text) { samples.emplace_back(text, bar->value()); });
+    saveTo(destination());
+    auto at = [&](const char* text) {
+        for (const auto& [shown, value] : samples)
+            if (shown == QString::fromLatin1(text))
+                return value;
+        ADD_FAILURE() << "no status " << text;
+        return -1;
+    };
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        EXPECT_GE(samples[i].second, samples[i - 1].second) << samples[i].first.toStdString();
+    EXPECT_GT(at(kScanningText), 0);
+    EXPECT_GT(at(kExtractingText), at(kScanningText)) << "the rebuild's stage";
+    EXPECT_GT(at(kVerifyingText), at(kExtractingText)) << "the packing's stage";
+    EXPECT_LT(at(kVerifyingText), bar->maximum());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The dark style draws the bar's filled part: a bar half full shows the
+// highlight on its left and the dark ground on its right.
+TEST_F(SavePageTest, TheStyleDrawsTheFilledPartOfTheBar) {
+    auto* bar = child<QProgressBar>("IDC_PROGRESS");
+    bar->setRange(0, 100);
+    bar->setValue(50);
+    bar->show();
+    const QImage image = bar->grab().toImage();
+    const QColor filled = image.pixelColor(image.width() / 4, image.height() / 2);
+    const QColor empty = image.pixelColor(image.width() * 3 / 4, image.height() / 2);
+    EXPECT_GT(filled.red(), 200) << filled.name().toStdString();
+    EXPECT_GT(filled.red(), filled.blue() + 100) << filled.name().toStdString();
+    EXPECT_LT(empty.lightness(), 60) << empty.name().toStdString();
+    bar->hide();
 }
 
 TEST_F(SavePageTest, BrowsePutsAChosenFolderIntoTheEdit) {

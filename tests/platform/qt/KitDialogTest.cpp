@@ -108,6 +108,27 @@ TEST_F(KitDialogTest, IsFramelessAndSwallowsEnterAndEscEverywhere) {
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// A box that Enter and Esc close: Enter accepts it, Esc rejects it, from the
+// box itself or from the control that has the focus; no button is pressed.
+TEST_F(KitDialogTest, ABoxClosedByEnterAndEscEndsOnEitherKey) {
+    dialog->setClosedByEnterAndEsc(true);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Return, QDialog::Accepted},
+                                            {Qt::Key_Enter, QDialog::Accepted},
+                                            {Qt::Key_Escape, QDialog::Rejected}};
+    for (const auto& [key, result] : keys)
+        for (QWidget* target :
+             {static_cast<QWidget*>(button), static_cast<QWidget*>(dialog.get())}) {
+            dialog->setResult(-1);
+            dialog->show();
+            target->setFocus();
+            QTest::keyClick(target, key);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), result);
+        }
+    EXPECT_EQ(clicked.count(), 0);
+}
+
 struct DragCase {
     const char* name;
     bool drags;

@@ -83,7 +83,7 @@ TEST(MessageBoxes, TheCheckBoxFormReportsTheButtonOnlyWhenTicked) {
     boxes.answer(platform::IDOK, false);
     int check = -1;
     EXPECT_EQ(platform::messageBoxWithCheck(nullptr,
-                                            QStringLiteral("a.dotxalready exist in the list."),
+                                            QStringLiteral("a.dotx already exists in the list."),
                                             platform::MB_ICONINFORMATION, &check),
               platform::IDOK);
     EXPECT_EQ(check, platform::IDOK);
