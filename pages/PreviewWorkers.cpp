@@ -436,9 +436,10 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
     const bool rebuilt = doc.RebuildPackage(inputFolder, skeletonFolder);
     if (doc.m_file.isOpen())
         doc.m_file.close();
-    // A damaged document of which the rebuild kept no text at all is no
-    // result. (After a Stop the package holds what was found by then.)
-    if (rebuilt && !documentWhole && app.m_bProcessRunning &&
+    // A damaged document (by the salvage's account or by the engine's own) of
+    // which the rebuild kept no text at all is no result. (After a Stop the
+    // package holds what was found by then.)
+    if (rebuilt && (!documentWhole || doc.Damaged()) && app.m_bProcessRunning &&
         !DocumentHoldsText(skeletonFolder + "word/document.xml"))
         return page->EndAdvancedAborted(StepResult::Failed(kReasonNoText));
 

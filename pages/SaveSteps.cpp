@@ -169,10 +169,10 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
     SetStatusText(kExtractingText);
     if (doc.m_file.isOpen())
         doc.m_file.close();
-    // A damaged document of which the rebuild kept no text at all is no
-    // result: no package is made of it. (After a Stop the package holds what
-    // was found by then.)
-    if (rebuilt && !m_bDocumentWhole && GetApp().m_bProcessRunning &&
+    // A damaged document (by the salvage's account or by the engine's own) of
+    // which the rebuild kept no text at all is no result: no package is made
+    // of it. (After a Stop the package holds what was found by then.)
+    if (rebuilt && (!m_bDocumentWhole || doc.Damaged()) && GetApp().m_bProcessRunning &&
         !DocumentHoldsText(skeletonFolder + "word/document.xml")) {
         GetApp().DeleteTempFolder();
         m_pDocXml.reset();

@@ -202,9 +202,10 @@ TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
 INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsNoDocumentTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
-// A damaged document of which no text is left is no result; an undamaged one
-// without text (a template of pictures only) is.
-TEST_F(SaveStepsTest, StandardSaveOfADamagedDocumentWithoutTextFails) {
+// A damaged document of which no text is left is no result in either mode,
+// also when its archive entry was read whole and only the engine sees the
+// damage; an undamaged one without text (a template of pictures only) is.
+TEST_F(SaveStepsTest, ASaveOfADamagedDocumentWithoutTextFails) {
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -215,11 +216,17 @@ TEST_F(SaveStepsTest, StandardSaveOfADamagedDocumentWithoutTextFails) {
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(result.reason, kReasonNoText);
     EXPECT_FALSE(fs::exists(output() + "output.html"));
+    const StepResult advanced = steps.SaveAdvanced(damaged, output());
+    EXPECT_TRUE(advanced.failed());
+    EXPECT_EQ(advanced.reason, kReasonNoText);
+    EXPECT_FALSE(fs::exists(output() + "Cut.dotx"));
 
     const std::string pictures = savetest::writeDocumentInput(
         dir.path() / "in", "Pictures.dotx", head + "<w:sectPr/></w:body></w:document>");
     EXPECT_TRUE(steps.SaveStandard(pictures, output()).written());
     EXPECT_TRUE(fs::exists(output() + "output.html"));
+    EXPECT_TRUE(steps.SaveAdvanced(pictures, output()).written());
+    EXPECT_TRUE(fs::exists(output() + "Pictures.dotx"));
 }
 
 // The saved page is whole, however much of it a preview would show.
