@@ -72,6 +72,13 @@ void Append(std::string& out, std::string_view doc, std::size_t begin, std::size
     out.append(doc.substr(begin, end - begin));
 }
 
+// The children of a run that stand on their own when the run is cut after them:
+// its properties and its whole pieces of text. Anything else (a drawing, a field
+// character) is left out with the rest of the run.
+bool KeptInACutRun(std::string_view name) {
+    return name == "w:rPr" || name == "w:t" || name == "w:tab" || name == "w:br" || name == "w:cr";
+}
+
 } // namespace
 
 std::optional<DocumentCut> FindDocumentCut(std::string_view doc) {
@@ -117,6 +124,25 @@ std::optional<std::string> CutElementPart(std::string_view doc, const DocumentCu
         bool content = false;
         for (const Child& child : element.children)
             content = content || child.name != "w:pPr";
+        // The run that the damage runs through keeps the whole text elements
+        // before the damage (the Standard page shows them too), closed as a run.
+        if (open.size() > 1 && open[1].name == "w:r") {
+            const Frame& run = open[1];
+            std::string kept;
+            bool text = false;
+            for (const Child& child : run.children) {
+                if (!KeptInACutRun(child.name))
+                    break;
+                Append(kept, doc, child.begin, child.end);
+                text = text || child.name != "w:rPr";
+            }
+            if (text) {
+                Append(out, doc, run.begin, run.contentBegin);
+                out += kept;
+                out += "</w:r>";
+                content = true;
+            }
+        }
         if (!content)
             return std::nullopt;
         out += " </w:p>";

@@ -34,8 +34,9 @@ std::optional<DocumentCut> FindDocumentCut(std::string_view doc);
 //   damage runs through keeps its complete cells (a cell without its end is left
 //   out; a row without a complete cell goes); nothing when no row is left;
 // - a paragraph keeps its properties and complete runs (and other complete
-//   children: hyperlinks, fields, content controls); nothing when it keeps no more
-//   than its properties.
+//   children: hyperlinks, fields, content controls), and the run that the damage
+//   runs through keeps its properties and the whole text elements (with tabs and
+//   breaks) that lead it; nothing when it keeps no more than its properties.
 // `keptEnd` receives the end of the last byte kept from the element's content (the
 // end of its start tag when nothing was kept). Nothing without an element at the
 // cut.

@@ -174,6 +174,15 @@ std::vector<BodyCase> BodyCases() {
          true, Copied(P2)},
         {"CutInsideARun", P1 + CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>Hal", true,
          Copied(P1) + CutParagraphKept},
+        {"CutRunKeepsTheWholeTextBeforeTheDamage",
+         CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>Kept</w:t><w:tab/><w:t>too</w:t>"
+                             "<w:drawing><wp:inline><wp:extent cx=\"1\"/><a:graphic>",
+         true,
+         CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>Kept</w:t><w:tab/><w:t>too</w:t>"
+                             "</w:r> </w:p>"},
+        {"CutRunWithoutWholeTextLeftOut",
+         CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:drawing><wp:inline><wp:extent/>", true,
+         CutParagraphKept},
         {"CutInsideARunOfAHyperlink", CutParagraphStart + "<w:hyperlink><w:r><w:t>Ha", true,
          CutParagraphKept},
         {"CutParagraphWithOnlyItsPropertiesLeftOut",
