@@ -310,8 +310,10 @@ int DocXml::ParseParagraph(int start, int end) {
                     std::string_view text = Piece(ts + 5, te - ts);
                     // The text runs from the fifth byte of the start tag; with
                     // xml:space="preserve" the attribute and the closing bracket
-                    // take its first 21 bytes.
-                    if (text.find("xml:space=") != std::string_view::npos)
+                    // take its first 21 bytes. Only an attribute at that place is
+                    // taken off: a text that merely names the attribute keeps its
+                    // characters.
+                    if (text.starts_with("xml:space="))
                         text.remove_prefix(std::min<std::size_t>(21, text.size()));
                     if (format == kNoFormat)
                         format = RunFormat(block);

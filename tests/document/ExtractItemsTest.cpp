@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{
             "EmptyPreserveGivesEmptyItem", "<w:r><w:t xml:space=\"preserve\"></w:t></w:r>", {""}},
         TextCase{"EmptyBareElementGivesNone", "<w:r><w:t></w:t></w:r>", {}},
+        // A text that shows markup naming the attribute keeps all its characters.
+        TextCase{
+            "TextNamingTheAttributeKeepsItsCharacters",
+            "<w:r><w:t>\xC2\xA0 \xC2\xA0 &lt;w:instrText xml:space=\"preserve\"&gt;</w:t></w:r>",
+            {"\xC2\xA0 \xC2\xA0 &lt;w:instrText xml:space=\"preserve\"&gt;"}},
         TextCase{"EntitiesAndUtf8BytesStay",
                  "<w:r><w:t>a &amp; \xC3\xA9</w:t></w:r>",
                  {"a &amp; \xC3\xA9"}},

@@ -551,7 +551,7 @@ struct Engine {
             if (te - ts >= 1) {
                 if (ts != 0) {
                     std::string text = readText(*d, ts + 5, te - ts);
-                    if (text.find("xml:space=") != std::string::npos)
+                    if (text.starts_with("xml:space="))
                         text = text.size() > 21 ? text.substr(21) : std::string();
                     Item it = props;
                     it.text = text;
