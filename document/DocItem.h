@@ -22,7 +22,10 @@ struct DocItem {
     bool m_bParaEnd : 1 = false;
     bool m_bInTable : 1 = false;
     bool m_bNumbered : 1 = false;
-    int m_nRow = 0;  // from 1 inside a table, 0 outside
+    int m_nRow : 31 = 0; // from 1 inside a table, 0 outside
+    // A line break (`w:br`, `w:cr`) of its run or an earlier one of its paragraph
+    // comes between the item and the paragraph's text before it.
+    bool m_bBreakBefore : 1 = false;
     int m_nCell = 0; // from 1 inside a table row, 0 outside
 };
 static_assert(sizeof(DocItem) == 20);

@@ -6,7 +6,9 @@
 // paragraph: "<w:rPr>" at a starts a block, "</w:rPr>" at a+7 ends one at a,
 // "<w:t>" or "<w:t " at a starts a text element, "</w:t>" at a+5 ends one at a,
 // and a run start tag ("<w:r>", "<w:r " with attributes) or a run end ("</w:r>",
-// "<w:r/>") at a+5 starts or ends a run at a. Tags never overlap, and a tag that
+// "<w:r/>") at a+5 starts or ends a run at a. A line break ("<w:br" or "<w:cr"
+// followed by "/", ">" or a blank) inside a run marks the paragraph's next text
+// element as beginning a new line. Tags never overlap, and a tag that
 // begins before another is met by that walk no later than the other wherever
 // their order matters, so visiting the tags in the order they begin gives the
 // same items as that walk.
@@ -44,6 +46,13 @@ std::size_t FindJc(std::string_view para) {
 }
 
 enum class RunTag { None, Start, End };
+
+bool LineBreakAt(std::string_view doc, std::size_t j) {
+    if (!docxml::At(doc, j, "<w:br") && !docxml::At(doc, j, "<w:cr"))
+        return false;
+    return j + 5 < doc.size() &&
+           (doc[j + 5] == '/' || doc[j + 5] == '>' || docxml::IsXmlSpace(doc[j + 5]));
+}
 
 RunTag RunTagAt(std::string_view doc, std::size_t j) {
     if (docxml::At(doc, j, "</w:r>") || docxml::At(doc, j, "<w:r/>"))
@@ -239,6 +248,7 @@ void DocXml::AppendParagraphEnd() {
     m_item.m_nTextPos = m_item.m_nTextLen = 0;
     m_item.m_nFormat = FormatTable::kParaEndFormat;
     m_item.m_bNumbered = false;
+    m_item.m_bBreakBefore = false;
     m_item.m_bParaEnd = true;
     m_items.push_back(m_item);
 }
@@ -273,6 +283,7 @@ int DocXml::ParseParagraph(int start, int end) {
     std::size_t s = 0;
     bool inText = false; // a text start tag was seen since the last text was taken
     std::size_t ts = 0;
+    bool lineBreak = false; // a line break was seen since the last text was taken
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 8), [&](std::size_t j) {
         if (j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
@@ -299,6 +310,9 @@ int DocXml::ParseParagraph(int start, int end) {
                     inRun = tag == RunTag::Start;
                 }
             }
+        } else if ((name == 'b' || name == 'c') && !endTag) {
+            if (inRun && j <= to && LineBreakAt(doc, j))
+                lineBreak = true;
         } else if (name == 't') {
             if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
                 (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
@@ -322,8 +336,10 @@ int DocXml::ParseParagraph(int start, int end) {
                     m_item.m_nFormat = format;
                     m_item.m_bParaEnd = false;
                     m_item.m_bNumbered = m_props.m_bNumbered;
+                    m_item.m_bBreakBefore = lineBreak;
                     m_items.push_back(m_item);
                     inText = false;
+                    lineBreak = false;
                 }
             }
         }

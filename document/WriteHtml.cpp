@@ -2,7 +2,8 @@
 // content security policy that lets the page run nothing and load nothing.
 // Every document paragraph outside tables is one paragraph element (centred
 // once, its numbering arrow once at its start) holding one inline element per
-// text item with the item's own formatting; every run of in-table items is a
+// text item with the item's own formatting, a line break of the document before
+// the item that follows it; every run of in-table items is a
 // bordered table with one paragraph element per paragraph of a cell. An empty
 // paragraph is an empty line.
 //
@@ -84,10 +85,11 @@ private:
 };
 
 // The most bytes that the pieces around a text item's text and values can take:
-// its paragraph's opening and closing (or an empty line) and its inline element.
+// its paragraph's opening and closing (or an empty line), a line break and its
+// inline element.
 constexpr std::size_t kTextItemFrame = 256;
 // The same for an item of a table: a paragraph's opening and closing (or an
-// empty line) and the closing tags of its cell, row and table, with the
+// empty line), a line break and the closing tags of its cell, row and table, with the
 // opening ones of a new cell, row and table.
 constexpr std::size_t kTableItemFrame = 96;
 
@@ -135,9 +137,16 @@ public:
     // closing pieces.
     void WriteTextItem(const DocItem& item) {
         const Pieces pieces = PiecesOf(item.m_nFormat);
+        WriteBreak(item);
         m_out << pieces.opening;
         WriteText(item);
         m_out << pieces.closing;
+    }
+
+    // The line break that comes before an item.
+    void WriteBreak(const DocItem& item) {
+        if (item.m_bBreakBefore)
+            m_out << "<br>";
     }
 
     // The page text of an item.
@@ -270,6 +279,7 @@ std::size_t WriteTable(PageWriter& writer, PageOut& out, const std::vector<DocIt
                     if (!open)
                         out << "<p>";
                     open = true;
+                    writer.WriteBreak(item);
                     writer.WriteText(item);
                 }
                 ++i;

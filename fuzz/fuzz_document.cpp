@@ -48,7 +48,7 @@ bool OnlyTheWritersTags(const std::string& page) {
         "/body>",        "/html>", "p>",     "p style=\"", "/p>",
         "span style=\"", "/span>", "u>",     "/u>",        "table border=1>",
         "/table>",       "tr>",    "/tr>",   "td>",        "/td>",
-        "hr>",           "i>",     "/i>"};
+        "hr>",           "i>",     "/i>",    "br>"};
     for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
         bool known = false;
         for (const char* tag : tags)

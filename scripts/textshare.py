@@ -23,7 +23,9 @@ TEXT_ELEMENT = re.compile(rb"<w:t(?:\s[^>]*)?>(.*?)</w:t>", re.S)
 TAG = re.compile(r"<[^>]*>")
 # Tags that end a block of the page (a line of its own); other tags are inline.
 BLOCK_TAG = re.compile(r"</?(?:p|td|tr|table|hr|br|center|h\d|div|li|ul|ol)\b[^>]*>", re.I)
-PARAGRAPH_END = re.compile(rb"</w:p>|<w:p[\s>/]")
+# Where the texts of a document stop running together: paragraph bounds and line
+# breaks.
+PARAGRAPH_END = re.compile(rb"</w:p>|<w:p[\s>/]|<w:[bc]r[\s>/]")
 
 
 def words(text):
@@ -32,7 +34,8 @@ def words(text):
 
 def xml_text(xml):
     """The text of every whole text element of WordprocessingML bytes: the
-    texts of one paragraph joined as they are, paragraphs apart."""
+    texts of one line of a paragraph joined as they are, paragraphs and lines
+    apart."""
     paragraphs = []
     for piece in PARAGRAPH_END.split(xml):
         texts = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(piece))
@@ -74,8 +77,8 @@ def normalised(text):
 def document_paragraphs(package_bytes):
     """The paragraphs of a sound package's word/document.xml that hold text
     (those inside another paragraph, such as a text box's, left aside), each as
-    (its text, the texts of its text elements); None when the package's main
-    part is another."""
+    (its text, the texts of its text elements and a line end for each line
+    break); None when the package's main part is another."""
     with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
         if main_part(archive) != "word/document.xml":
             return None
@@ -88,6 +91,8 @@ def document_paragraphs(package_bytes):
                 continue
             if child.tag == W + "t":
                 out.append(child.text or "")
+            elif child.tag in (W + "br", W + "cr"):
+                out.append("\n")
             texts_of(child, out)
 
     def walk(element):
@@ -105,9 +110,10 @@ def document_paragraphs(package_bytes):
 
 
 class _Blocks(html.parser.HTMLParser):
-    """The texts of a page's blocks, as a browser lays them out in lines."""
+    """The texts of a page's blocks (paragraphs, cells), as a browser lays them
+    out, a line break within one as a blank."""
 
-    BLOCKS = {"p", "td", "tr", "table", "hr", "br", "center", "div", "li", "ul", "ol",
+    BLOCKS = {"p", "td", "tr", "table", "hr", "center", "div", "li", "ul", "ol",
               "body", "head", "html"}
 
     def __init__(self):
@@ -126,6 +132,8 @@ class _Blocks(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         if tag in self.BLOCKS:
             self.flush()
+        elif tag == "br":
+            self.current.append("\n")  # a new line within the block
 
     def handle_endtag(self, tag):
         if tag in self.BLOCKS:

@@ -48,6 +48,7 @@ reference::Item ToReference(const DocXml& doc, const DocItem& i) {
     r.paraEnd = i.m_bParaEnd;
     r.inTable = i.m_bInTable;
     r.numbered = i.m_bNumbered;
+    r.breakBefore = i.m_bBreakBefore;
     r.align = f.m_strAlign;
     r.row = i.m_nRow;
     r.cell = i.m_nCell;

@@ -38,7 +38,7 @@ std::string Body(const std::string& page) {
 // declarations it writes; every "&" begins a reference; no ">" stands alone.
 void ExpectOnlyTheWritersMarkup(const std::string& body) {
     static const std::regex tag(
-        "<(p|p style=\"text-align:center;\"|/p|u|/u|/span|table border=1|/table|tr|/tr|td|/td|"
+        "<(p|p style=\"text-align:center;\"|/p|br|u|/u|/span|table border=1|/table|tr|/tr|td|/td|"
         "span style=\"(font-family:'[A-Za-z0-9 ,\\-\x80-\xFF]+';)?(color:[0-9A-Fa-f]{6};)?"
         "(font-size:[0-9]+pt;)?(font-weight:Bold;)?(font-style:Italic;)?"
         "(background-color:([A-Za-z]+|[0-9A-Fa-f]{6});)?\")>");
@@ -202,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + Para(WRun("a") + WRun("b")) +
                              Para("") + "</w:tc></w:tr></w:tbl>"),
                     "<table border=1><tr><td><p>ab</p><p>&nbsp;</p></td></tr></table>"},
+        // A line break of the document starts a new line within its paragraph, so
+        // the texts around it do not run together; one after the last text, or a
+        // tag that merely begins like one, gives none.
+        FixtureCase{"LineBreaksWithinAParagraph",
+                    Document(Para("<w:r><w:t>Name</w:t><w:br/><w:t>Street</w:t></w:r>"
+                                  "<w:r><w:cr/></w:r><w:bookmarkStart w:id=\"0\"/>" +
+                                  WRun("City") + "<w:r><w:br w:type=\"page\"/></w:r>") +
+                             Para(WRun("a") + "<w:bookmarkStart w:id=\"1\"/>" + WRun("b"))),
+                    "<p>" + Plain("Name") + "<br>" + Plain("Street") + "<br>" + Plain("City") +
+                        "</p><p>" + Plain("a") + Plain("b") + "</p>"},
+        FixtureCase{"LineBreakInACellParagraph",
+                    Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                             Para("<w:r><w:t>a</w:t><w:br/><w:t>b</w:t></w:r>") +
+                             "</w:tc></w:tr></w:tbl>"),
+                    "<table border=1><tr><td><p>a<br>b</p></td></tr></table>"},
         FixtureCase{"EmptyParagraphIsAnEmptyLine",
                     Document(Para(WRun("a")) + Para("") + Para(WRun("b"))),
                     "<p>" + Plain("a") + "</p><p>&nbsp;</p><p>" + Plain("b") + "</p>"},

@@ -368,7 +368,7 @@ struct Engine {
         item.font = item.color = item.themeColor = item.themeShade = "###";
         item.highlight = item.underline = item.lang = item.text = item.align = "###";
         item.size = 9999;
-        item.italic = item.bold = item.underlined = item.numbered = false;
+        item.italic = item.bold = item.underlined = item.numbered = item.breakBefore = false;
         item.inTable = inTable;
         item.paraEnd = true;
         items.push_back(item);
@@ -519,6 +519,7 @@ struct Engine {
         // Every run starts with nothing stated; only a block inside a run formats it.
         stateNothing(props);
         bool inRun = false;
+        bool lineBreak = false; // a line break in a run since the last text element
         long long s = 0, e = 0, ts = 0, te = 0;
         for (long long a = start; a <= end; ++a) {
             if (!running())
@@ -544,6 +545,10 @@ struct Engine {
                 inRun = true;
             }
             const std::string w = window(*d, a, 5);
+            const std::string b = window(*d, a, 6);
+            if (inRun && b.size() == 6 && (b.starts_with("<w:br") || b.starts_with("<w:cr")) &&
+                (b[5] == '/' || b[5] == '>' || isSpace(b[5])))
+                lineBreak = true;
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
                 ts = a;
             if (window(*d, a + 5, 6) == "</w:t>")
@@ -556,6 +561,8 @@ struct Engine {
                     Item it = props;
                     it.text = text;
                     it.paraEnd = false;
+                    it.breakBefore = lineBreak;
+                    lineBreak = false;
                     it.inTable = item.inTable;
                     it.row = item.row;
                     it.cell = item.cell;
@@ -694,6 +701,8 @@ struct Engine {
                                 if (!inPara)
                                     out += "<p>";
                                 inPara = true;
+                                if (items[i].breakBefore)
+                                    out += "<br>";
                                 out += pageText(items[i].text);
                             }
                             ++i;
@@ -719,6 +728,8 @@ struct Engine {
                         out += "->\t";
                 }
                 open = true;
+                if (it.breakBefore)
+                    out += "<br>";
                 out += span(it);
             }
             ++i;

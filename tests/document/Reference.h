@@ -24,7 +24,7 @@ struct Item {
     std::string highlight, underline, lang;
     bool italic = false, bold = false, underlined = false;
     std::string text;
-    bool paraEnd = false, inTable = false, numbered = false;
+    bool paraEnd = false, inTable = false, numbered = false, breakBefore = false;
     std::string align;
     int row = 0, cell = 0;
     bool operator==(const Item&) const = default;
@@ -46,8 +46,8 @@ inline std::ostream& operator<<(std::ostream& os, const Item& i) {
               << i.size << " b" << i.bold << " i" << i.italic << " u" << i.underlined << " '"
               << i.underline << "' hl '" << i.highlight << "' lang '" << i.lang << "' theme '"
               << i.themeColor << "'/'" << i.themeShade << "' align '" << i.align << "' end"
-              << i.paraEnd << " tbl" << i.inTable << " num" << i.numbered << " r" << i.row << " c"
-              << i.cell << "}";
+              << i.paraEnd << " tbl" << i.inTable << " num" << i.numbered << " br" << i.breakBefore
+              << " r" << i.row << " c" << i.cell << "}";
 }
 
 // The page's colour rule: the colour 0xRRGGBB that the browser shows for a

@@ -92,6 +92,7 @@ public:
             item.m_bParaEnd = i.paraEnd;
             item.m_bInTable = i.inTable;
             item.m_bNumbered = i.numbered;
+            item.m_bBreakBefore = i.breakBefore;
             item.m_nRow = i.row;
             item.m_nCell = i.cell;
             doc.m_items.push_back(item);
