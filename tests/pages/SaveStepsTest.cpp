@@ -405,6 +405,29 @@ TEST_F(SaveStepsTest, AnEarlierFilesLeftoversAreNotTakenForTheNextOnes) {
     EXPECT_FALSE(fs::exists(out2 + "output.html"));
 }
 
+// Links planted in an output folder (as one given to qdr-recover may hold):
+// the images go into no folder a link leads to and through no link at a
+// picture's name; the links' targets keep their bytes.
+TEST_F(SaveStepsTest, ImagesAreNeverWrittenThroughALinkInTheOutputFolder) {
+    const fs::path target = dir.path() / "target";
+    fs::create_directories(target);
+    testutil::writeFile(target / "victim", "keep me");
+    fs::create_directories(output() + "Images");
+    fs::create_symlink(target / "victim", output() + "Images/image1.png");
+    EXPECT_TRUE(steps.SaveStandard(input({"Pictures.dotx", "text", "IMG"}), output()).written());
+    EXPECT_EQ(readFile(target / "victim"), "keep me");
+    EXPECT_EQ(readFile(output() + "Images/image1 (2).png"), "first:IMG");
+    EXPECT_EQ(readFile(output() + "Images/image1 (3).png"), "IMG");
+    EXPECT_EQ(steps.ImagesSaved(), 3u);
+
+    const std::string other = dir.folder() + "OTHER/";
+    fs::create_directories(other);
+    fs::create_directory_symlink(target, other + "Images");
+    EXPECT_TRUE(steps.SaveStandard(input({"Pictures.dotx", "text", "IMG"}), other).written());
+    EXPECT_EQ(steps.ImagesSaved(), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+}
+
 class SaveStepsOverInputTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
 
 // An output folder that holds the input under the result's name (the
