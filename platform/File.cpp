@@ -73,6 +73,12 @@ bool File::open(const std::filesystem::path& path, Mode mode) {
 }
 
 bool isRegularFile(const std::filesystem::path& path) noexcept {
+    // A name that is no regular file now is not opened at all (opening a
+    // device may do something); the open and its fstat then judge what is
+    // really there, should it have been swapped meanwhile.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
