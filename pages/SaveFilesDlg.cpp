@@ -96,18 +96,18 @@ void appendList(QStringList& lines, const char* heading, const QStringList& item
 }
 
 // The images folder of an output folder, as the messages show it.
-std::string ImagesFolderOf(const std::string& outputFolder) {
+std::string imagesFolderOf(const std::string& outputFolder) {
     return outputFolder + "Images";
 }
 
 // The line that a single file's final message ends with when the file got
 // no result but its images were saved: how many and where. Empty otherwise.
-QString ImagesSavedLine(const SaveSteps& steps, const std::string& outputFolder) {
+QString imagesSavedLine(const SaveSteps& steps, const std::string& outputFolder) {
     if (outputFolder.empty() || steps.ImagesSaved() == 0)
         return QString();
     return QStringLiteral("\n\n") + QString::fromLatin1(kImagesSavedText)
                                         .arg(steps.ImagesSaved())
-                                        .arg(fromPath(ImagesFolderOf(outputFolder)));
+                                        .arg(fromPath(imagesFolderOf(outputFolder)));
 }
 
 QStringList paths(const std::vector<std::string>& inputs) {
@@ -404,7 +404,7 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
         page->MessageBox(message);
         return 1;
     }
-    const QString images = ImagesSavedLine(*page, outputFolder);
+    const QString images = imagesSavedLine(*page, outputFolder);
     if (!outputFolder.empty())
         removeIfEmpty(outputFolder);
     page->EndRunScale(false);
@@ -458,7 +458,7 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
             continue;
         }
         if (page->ImagesSaved() > 0)
-            report.imagesOnly.push_back({input, ImagesFolderOf(outputFolder)});
+            report.imagesOnly.push_back({input, imagesFolderOf(outputFolder)});
         removeIfEmpty(outputFolder);
         if (result.failed())
             report.failed.push_back({input, result.reason}); // the batch goes on
