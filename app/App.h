@@ -6,6 +6,7 @@
 // and defined in the wizard's own translation unit.
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,15 @@ public:
     // itself was cut short.
     bool FindImageFiles(const std::string& folder);
     // Copies every image file below `sourceFolder` flat into m_strImagesFolder
-    // (callers pass that same folder as `imagesFolder`), overwriting; a file
-    // that cannot be copied is passed over. Result as FindImageFiles.
-    bool CopyImageFiles(const std::string& sourceFolder, const std::string& imagesFolder);
+    // (callers pass that same folder as `imagesFolder`), in the walk's order.
+    // Nothing is written through a link or over a file that is there: a name
+    // that is taken gets the first free one of "name (2).ext", "name (3).ext"
+    // and so on, so no picture is lost; an images folder that is a link takes
+    // nothing. A file that cannot be copied whole is passed over (and what
+    // was written of it removed). `copied`, when given, receives the number
+    // of images copied. Result as FindImageFiles.
+    bool CopyImageFiles(const std::string& sourceFolder, const std::string& imagesFolder,
+                        std::size_t* copied = nullptr);
 };
 
 // The one application object of the process.

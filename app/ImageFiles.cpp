@@ -1,12 +1,20 @@
 // The image walks: find or copy every image file of an unpacked package,
 // wherever it lies in the tree.
 #include "app/App.h"
+#include "platform/File.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,6 +77,61 @@ template <class Visit> bool walkImageFiles(const std::string& folder, Visit& vis
     }
 }
 
+// An open folder, closed again by the destructor.
+struct FolderHandle {
+    int fd = -1;
+    ~FolderHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// "name (n).ext" for the n-th file of one name; the first keeps its own.
+std::string numberedName(const std::string& name, unsigned n) {
+    if (n < 2)
+        return name;
+    const auto dot = name.rfind('.'); // an image name always has one
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+// Creates a new file `name` in the open folder `dir` and fills it with the
+// bytes of `source`; never through a link and never over a file that is
+// there (O_EXCL). Returns 1 when copied whole, 0 when the name is taken, -1
+// on any other failure (what was written of the copy is removed again).
+int copyInto(platform::File& source, int dir, const std::string& name) {
+    int fd;
+    do {
+        fd =
+            ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == EEXIST ? 0 : -1;
+    std::vector<char> buffer(64 * 1024);
+    bool whole = source.seek(0);
+    while (whole) {
+        const std::size_t n = source.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd, buffer.data() + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                whole = false;
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    whole = whole && source.position() == source.length();
+    if (::close(fd) != 0)
+        whole = false;
+    if (!whole)
+        ::unlinkat(dir, name.c_str(), 0);
+    return whole ? 1 : -1;
+}
+
 } // namespace
 
 bool CQuorvelToolsMSWordRepProjApp::FindImageFiles(const std::string& folder) {
@@ -79,15 +142,44 @@ bool CQuorvelToolsMSWordRepProjApp::FindImageFiles(const std::string& folder) {
 }
 
 bool CQuorvelToolsMSWordRepProjApp::CopyImageFiles(const std::string& sourceFolder,
-                                                   const std::string& /*imagesFolder*/) {
+                                                   const std::string& /*imagesFolder*/,
+                                                   std::size_t* copied) {
+    if (copied)
+        *copied = 0;
     // The copies go to m_strImagesFolder, which the callers set to the same
-    // folder they pass; a later file of the same name overwrites an earlier one.
-    auto copy = [this](const std::string& path, const std::string& name) {
-        if (m_strImagesFolder.empty())
-            return; // never "/" + name: no images folder was set
-        std::error_code ec;
-        fs::copy_file(path, m_strImagesFolder + "/" + name, fs::copy_options::overwrite_existing,
-                      ec);
+    // folder they pass. It is opened once, without following a link at its
+    // own name, and every copy is made inside that open folder, so nothing
+    // planted there later can send a picture elsewhere. No images folder
+    // set: never "/" + name.
+    FolderHandle images;
+    if (!m_strImagesFolder.empty())
+        images.fd =
+            ::open(m_strImagesFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The next number to try for each name: a name met again starts where
+    // the last one of its kind ended, so many pictures of one name cost no
+    // more than one try each.
+    std::unordered_map<std::string, unsigned> nextNumber;
+    std::size_t count = 0;
+    auto copy = [&](const std::string& path, const std::string& name) {
+        if (images.fd < 0)
+            return;
+        platform::File source;
+        if (!source.open(path, platform::File::Mode::ReadNoFollow))
+            return;
+        unsigned& n = nextNumber[name];
+        for (n = std::max(n, 1u); n < UINT_MAX; ++n) {
+            const int done = copyInto(source, images.fd, numberedName(name, n));
+            if (done == 0)
+                continue; // taken: the next number
+            if (done > 0) {
+                ++count;
+                ++n;
+            }
+            return;
+        }
     };
-    return walkImageFiles(sourceFolder, copy);
+    const bool result = walkImageFiles(sourceFolder, copy);
+    if (copied)
+        *copied = count;
+    return result;
 }

@@ -6,6 +6,7 @@
 // through blocking calls onto the user-interface thread.
 #include "pages/AddMultipleFilesDlg.h"
 
+#include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -204,7 +205,7 @@ void CQuorvelAddMultipleFilesDlg::InsertCandidates(const QStringList& candidates
         }
         if (m_bRunning == 0)
             break; // Stop was answered with Yes
-        if (path.isEmpty() || !platform::exists(toPath(path))) {
+        if (path.isEmpty() || !platform::isRegularFile(toPath(path))) {
             rows.send();
             const QString invalid = QString::fromLatin1(kFileNotValid);
             MessageBox(pathInInvalidText ? path + invalid : invalid);

@@ -16,6 +16,7 @@
 #include "pages/FitToText.h"
 #include "pages/SaveSteps.h"
 #include "pages/UnpackPackages.h"
+#include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/qt/ReportList.h"
 #include "platform/qt/SimpleBrowser.h"
@@ -198,10 +199,10 @@ bool CQuorvelFilePreviewDlg::WaitForLoad() {
 
 // ---- The common start ---------------------------------------------------------
 
-// The input must exist; then the page shows that the worker runs and the
-// running flag goes up.
+// The input must be a regular file (a FIFO would hold the salvage's open for
+// ever); then the page shows that the worker runs and the running flag goes up.
 bool CQuorvelFilePreviewDlg::StartRun() {
-    if (!platform::exists(GetApp().m_strInputFile)) {
+    if (!platform::isRegularFile(GetApp().m_strInputFile)) {
         MessageBox(QString::fromLatin1(kInvalidInputFile));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "pages/AbortedPage.h"
 #include "pages/FitToText.h"
+#include "pages/OutputFolder.h"
 #include "platform/Folders.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/ReportList.h"
@@ -92,6 +93,21 @@ void appendList(QStringList& lines, const char* heading, const QStringList& item
     lines << items.mid(0, listed);
     if (items.size() > listed)
         lines << QString::fromLatin1(kFileListMoreFailures).arg(items.size() - listed);
+}
+
+// The images folder of an output folder, as the messages show it.
+std::string imagesFolderOf(const std::string& outputFolder) {
+    return outputFolder + "Images";
+}
+
+// The line that a single file's final message ends with when the file got
+// no result but its images were saved: how many and where. Empty otherwise.
+QString imagesSavedLine(const SaveSteps& steps, const std::string& outputFolder) {
+    if (outputFolder.empty() || steps.ImagesSaved() == 0)
+        return QString();
+    return QStringLiteral("\n\n") + QString::fromLatin1(kImagesSavedText)
+                                        .arg(steps.ImagesSaved())
+                                        .arg(fromPath(imagesFolderOf(outputFolder)));
 }
 
 QStringList paths(const std::vector<std::string>& inputs) {
@@ -194,11 +210,10 @@ std::string CQuorvelSaveFilesDlg::OutputFolderPath(const std::string& destinatio
 }
 
 std::string CQuorvelSaveFilesDlg::MakeOutputFolder(const std::string& inputFile,
-                                                   const char* stampFormat) {
+                                                   const char* stampFormat, std::string& failure) {
     const std::string destination = toPath(UiCall([this] { return m_editDestFolder->text(); }));
     const std::string folder = OutputFolderPath(destination, inputFile, stampFormat, currentTime());
-    platform::createFolder(folder); // a failure is not reported
-    return folder;
+    return MakeNewOutputFolder(folder, failure);
 }
 
 // ---- Save, Stop, Browse --------------------------------------------------------
@@ -311,13 +326,26 @@ StepResult CQuorvelSaveFilesDlg::RunStep(const std::string& inputFile,
     }
 }
 
+// A batch's count line with the count of the files whose images alone were
+// saved, before its last ".": every folder the run left is accounted for.
+static QString withImagesOnly(QString line, const CQuorvelSaveFilesDlg::BatchReport& report) {
+    if (report.imagesOnly.empty())
+        return line;
+    if (line.endsWith(QLatin1Char('.')))
+        line.chop(1);
+    return line + QString::fromLatin1(kFileListImagesOfMore).arg(report.imagesOnly.size()) +
+           QLatin1Char('.');
+}
+
 QString CQuorvelSaveFilesDlg::FileListSummary(const BatchReport& report) {
     QStringList lines;
     if (report.stopped)
-        lines << QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows);
-    else if (!report.failed.empty())
-        lines
-            << QString::fromLatin1(kFileListRecoveredCount).arg(report.recovered).arg(report.taken);
+        lines << withImagesOnly(
+            QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows), report);
+    else if (!report.failed.empty() || !report.imagesOnly.empty())
+        lines << withImagesOnly(
+            QString::fromLatin1(kFileListRecoveredCount).arg(report.recovered).arg(report.taken),
+            report);
     else
         lines << QString::fromLatin1(kFileListDone);
     QStringList failed;
@@ -326,21 +354,29 @@ QString CQuorvelSaveFilesDlg::FileListSummary(const BatchReport& report) {
     appendList(lines, kFileListFailedHeading, failed);
     appendList(lines, kFileListDamagedHeading, paths(report.damaged));
     appendList(lines, kFileListNotProcessedHeading, paths(report.notProcessed));
+    QStringList imagesOnly;
+    for (const FailedFile& f : report.imagesOnly)
+        imagesOnly << fromPath(f.input) + QStringLiteral(": ") + fromPath(f.reason);
+    appendList(lines, kFileListImagesHeading, imagesOnly);
     return lines.join(QLatin1Char('\n'));
 }
 
 QString CQuorvelSaveFilesDlg::FileListStatus(const BatchReport& report) {
     if (report.stopped)
-        return QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows);
-    if (!report.failed.empty())
-        return QString::fromLatin1(kFileListPartlyDone).arg(report.recovered).arg(report.taken);
+        return withImagesOnly(
+            QString::fromLatin1(kStoppedText).arg(report.recovered).arg(report.rows), report);
+    if (!report.failed.empty() || !report.imagesOnly.empty())
+        return withImagesOnly(
+            QString::fromLatin1(kFileListPartlyDone).arg(report.recovered).arg(report.taken),
+            report);
     return QString::fromLatin1(kCompletedText);
 }
 
 unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* page) {
     CQuorvelToolsMSWordRepProjApp& app = GetApp();
     const std::string input = app.m_strInputFile;
-    const std::string outputFolder = page->MakeOutputFolder(input, kSingleFileStamp);
+    std::string noFolder;
+    const std::string outputFolder = page->MakeOutputFolder(input, kSingleFileStamp, noFolder);
     app.m_bProcessRunning = 1;
     page->ShowRunning();
     page->SetProcessingText(input, 1, 1);
@@ -348,7 +384,10 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     page->BeginFileScale(0);
     page->UiCall([page] { page->m_progress->show(); });
 
-    const StepResult result = page->RunStep(input, outputFolder);
+    // Without a folder of its own the step does not run: nothing is written
+    // into a folder that someone else made or a link leads to.
+    const StepResult result =
+        outputFolder.empty() ? StepResult::Failed(noFolder) : page->RunStep(input, outputFolder);
     // Stop lowers the flag; nothing else does while the run goes on.
     const bool stopped = app.m_bProcessRunning == 0;
     if (result.written()) {
@@ -365,7 +404,9 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
         page->MessageBox(message);
         return 1;
     }
-    removeIfEmpty(outputFolder);
+    const QString images = imagesSavedLine(*page, outputFolder);
+    if (!outputFolder.empty())
+        removeIfEmpty(outputFolder);
     page->EndRunScale(false);
     page->m_progressTarget->flush(); // no late update may override the 0 below
     page->UiCall([page] {
@@ -381,7 +422,7 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
     page->SetStatusText(result.stopped() ? stopText.toStdString() : std::string(kAbortedText));
     page->UiCall([page] { page->m_staticProcessing->hide(); });
     page->EndRun(app.m_bProcessRunning);
-    page->MessageBox(result.stopped() ? stopText : AbortedMessage(result));
+    page->MessageBox((result.stopped() ? stopText : AbortedMessage(result)) + images);
     return 0;
 }
 
@@ -401,8 +442,10 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
         const std::string input = toPath(list->text(row));
         page->SetProcessingText(input, row + 1, rows);
         page->BeginFileScale(row);
-        const std::string outputFolder = page->MakeOutputFolder(input, kFileListStamp);
-        const StepResult result = page->RunStep(input, outputFolder);
+        std::string noFolder;
+        const std::string outputFolder = page->MakeOutputFolder(input, kFileListStamp, noFolder);
+        const StepResult result = outputFolder.empty() ? StepResult::Failed(noFolder)
+                                                       : page->RunStep(input, outputFolder);
         ++report.taken;
         if (result.written()) {
             ++report.recovered;
@@ -410,6 +453,12 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
                 report.damaged.push_back(input);
             continue;
         }
+        if (outputFolder.empty()) {
+            report.failed.push_back({input, result.reason});
+            continue;
+        }
+        if (page->ImagesSaved() > 0)
+            report.imagesOnly.push_back({input, imagesFolderOf(outputFolder)});
         removeIfEmpty(outputFolder);
         if (result.failed())
             report.failed.push_back({input, result.reason}); // the batch goes on

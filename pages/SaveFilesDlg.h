@@ -59,6 +59,15 @@ inline constexpr char kFileListNotProcessedHeading[] = "These file(s) were not p
 // The heading of a batch's files recovered from a damaged document.
 inline constexpr char kFileListDamagedHeading[] =
     "Recovered from a damaged document; part of the text may be missing:";
+// A file that got no result but whose images were saved: the line of the
+// single file's message (the count of images, the images folder), what the
+// first line and the status line of a batch add before their last "." (the
+// count of such files), and the heading of their list in a batch's message
+// (one "<path>: <images folder>" line each).
+inline constexpr char kImagesSavedText[] = "The %1 image(s) of the file were saved in \"%2\".";
+inline constexpr char kFileListImagesOfMore[] = "; the images of %1 more were saved";
+inline constexpr char kFileListImagesHeading[] =
+    "The images of these file(s) were saved, though the file was not recovered:";
 // Time stamps of the output folders (strftime, "C" locale).
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
@@ -82,6 +91,8 @@ public:
         std::vector<FailedFile> failed;        // with their reasons
         std::vector<std::string> damaged;      // recovered from a damaged document
         std::vector<std::string> notProcessed; // stopped before their result, or never taken
+        // Files without a result whose images were saved, with their images folder.
+        std::vector<FailedFile> imagesOnly;
     };
     // The message that ends a batch: its first line (the success text, the
     // count of recovered files, or the stop text), then each list that is not
@@ -132,7 +143,10 @@ private:
     static unsigned SaveFileListThreadProc(CQuorvelSaveFilesDlg* page);
 
     // Worker helpers (any thread).
-    std::string MakeOutputFolder(const std::string& inputFile, const char* stampFormat);
+    // The input's output folder, made anew (MakeNewOutputFolder); empty with
+    // `failure` set when none could be made.
+    std::string MakeOutputFolder(const std::string& inputFile, const char* stampFormat,
+                                 std::string& failure);
     void ShowRunning(); // edit and box disabled, Save hidden, Stop and lines shown
     void ShowIdle();    // the reverse, the status line left shown
     // "Please wait while <input> is processing.... (<number> of <count>)".

@@ -26,6 +26,7 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
                                         const std::string& outputFolder, std::string& inputFolder,
                                         std::string& skeletonFolder) {
     CQuorvelToolsMSWordRepProjApp& app = GetApp();
+    m_nImagesSaved = 0;
     const std::string work = app.GetTempFolder();
     // Without a private work folder there is nowhere to salvage to: the
     // missing-folder case (nothing is made relative to the current folder).
@@ -56,7 +57,8 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
         const std::string imagesFolder = outputFolder + "Images";
         platform::createFolder(imagesFolder);
         app.m_strImagesFolder = imagesFolder;
-        app.CopyImageFiles(inputFolder.substr(0, inputFolder.size() - 1), imagesFolder);
+        app.CopyImageFiles(inputFolder.substr(0, inputFolder.size() - 1), imagesFolder,
+                           &m_nImagesSaved);
     }
 
     m_pDocXml.reset();
@@ -96,6 +98,9 @@ StepResult SaveSteps::FailedStart(Start start, const std::string& inputFile,
 }
 
 StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::string& outputFolder) {
+    m_nImagesSaved = 0;
+    if (IsSameFile(inputFile, outputFolder + "output.html"))
+        return StepResult::Failed(kReasonWouldReplaceInput);
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     const Start start = CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder);
@@ -142,6 +147,9 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
 }
 
 StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::string& outputFolder) {
+    m_nImagesSaved = 0;
+    if (IsSameFile(inputFile, outputFolder + GetApp().GetFileName(inputFile)))
+        return StepResult::Failed(kReasonWouldReplaceInput);
     EngineRelease release{m_pDocXml};
     std::string inputFolder, skeletonFolder;
     const Start start = CommonStart(inputFile, outputFolder, inputFolder, skeletonFolder);

@@ -17,6 +17,7 @@
 
 #include "pages/StepResult.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,11 +61,18 @@ public:
     // salvaged document cannot be opened (the salvage's folders are then
     // emptied, the work folder left in place) or the result cannot be
     // written whole, and in Advanced mode when the document was damaged and
-    // the rebuilt one holds no text at all (kReasonNoText). A skeleton,
+    // the rebuilt one holds no text at all (kReasonNoText); and before anything
+    // is done when the result's name in the output folder is the input file
+    // itself (kReasonWouldReplaceInput): the input is never written over. A skeleton,
     // salvage or image copy that fails passes without a word. Called from a
     // save worker, one call at a time.
     StepResult SaveStandard(const std::string& inputFile, const std::string& outputFolder);
     StepResult SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
+
+    // How many images the last step copied into the output folder's
+    // "Images", also when it failed: a file without a result may still have
+    // left its pictures there.
+    std::size_t ImagesSaved() const { return m_nImagesSaved; }
 
     // The engine of the step that is running; null when none. A step replaces
     // a leftover engine, makes its own and frees it again on every path.
@@ -100,4 +108,5 @@ private:
 
     // Whether the salvage of the running step read the input's document whole.
     bool m_bDocumentWhole = true;
+    std::size_t m_nImagesSaved = 0;
 };

@@ -13,6 +13,20 @@ std::string CannotWriteTo(const std::string& folder) {
     return "could not write to \"" + shown + "\"";
 }
 
+bool IsSameFile(const std::string& inputFile, const std::string& result) {
+    // The result's own name is looked at, never followed: a link there is
+    // replaced, not written through, unless it is the input's own name.
+    struct stat out {};
+    if (::lstat(result.c_str(), &out) != 0)
+        return false;
+    const auto same = [&out](const struct stat& in) {
+        return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    };
+    struct stat in {};
+    return (::lstat(inputFile.c_str(), &in) == 0 && same(in)) ||
+           (::stat(inputFile.c_str(), &in) == 0 && same(in));
+}
+
 StepResult InputFolderMissing(const std::string& inputFolder) {
     return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
                                                   : CannotWriteTo(inputFolder));
@@ -22,10 +36,15 @@ StepResult DocumentNotOpened(const std::string& inputFile, const std::string& in
     if (GetApp().m_bProcessRunning == 0)
         return StepResult::Stopped();
     // The salvage reads the input as a file; what cannot be opened so gave it
-    // nothing to scan (a missing file, a folder, no permission).
+    // nothing to scan (a missing file, no permission, or no regular file:
+    // a folder, a FIFO, a device, which the open refuses without waiting).
     platform::File input;
-    if (!input.open(inputFile, platform::File::Mode::Read))
+    if (!input.open(inputFile, platform::File::Mode::Read)) {
+        struct stat st {};
+        if (::stat(inputFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return StepResult::Failed(kReasonNotAFile);
         return StepResult::Failed(kReasonCannotRead);
+    }
     input.close();
     // Every entry the salvage found left a file or folder below the input's
     // subfolder: an empty one means the bytes held no ZIP entry at all.

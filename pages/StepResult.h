@@ -8,6 +8,7 @@
 
 // The reasons, in the words the pages show after a file's name.
 inline constexpr char kReasonCannotRead[] = "could not read the file";
+inline constexpr char kReasonNotAFile[] = "not a regular file";
 inline constexpr char kReasonNotZip[] = "not a ZIP package";
 inline constexpr char kReasonNoDocument[] = "no document found in the package";
 inline constexpr char kReasonUnreadableDocument[] = "could not read the document in the package";
@@ -16,6 +17,8 @@ inline constexpr char kReasonNoSpace[] = "not enough space in the work folder";
 inline constexpr char kReasonNoMemory[] = "not enough memory";
 inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
 inline constexpr char kReasonNoText[] = "no text could be recovered from the document";
+inline constexpr char kReasonWouldReplaceInput[] =
+    "the result would be written over the input file in its own folder";
 
 struct StepResult {
     enum class Outcome {
@@ -40,6 +43,13 @@ struct StepResult {
     bool failed() const { return outcome == Outcome::Failed; }
 };
 
+// Whether `result`, a file a step is about to write, is the input file
+// itself: the same name (the input named through a link included) or another
+// name of its data (a hard link). A result that does not exist yet is none,
+// and so is a link at the result's name that leads to the input: a step
+// replaces such a link, never writes through it.
+bool IsSameFile(const std::string& inputFile, const std::string& result);
+
 // The reason for a folder that could not be written: "could not write to",
 // then the folder in double quotes and without its trailing "/".
 std::string CannotWriteTo(const std::string& folder);
@@ -52,7 +62,8 @@ StepResult InputFolderMissing(const std::string& inputFolder);
 // Why the salvaged document could not be opened from `inputFolder` (the
 // input's subfolder of the work folder, ending with "/"), judged from what the
 // salvage left there. Stopped when Stop came first (the application's running
-// flag is down); otherwise a failure: an input that cannot be read, nothing
+// flag is down); otherwise a failure: an input that is no regular file (a
+// folder, a FIFO, a device) or that cannot be read, nothing
 // salvaged at all (not a ZIP package), no "word/document.xml", or a document
 // that is there but cannot be read. Looks at the disk only.
 StepResult DocumentNotOpened(const std::string& inputFile, const std::string& inputFolder);

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "pages/FitToText.h"
-#include "platform/Folders.h"
+#include "platform/File.h"
 #include "platform/qt/FileDialogs.h"
 #include "resources/images/Images.h"
 
@@ -105,15 +105,16 @@ void CQuorvelToolsMSWordRepProjDlg::OnBnClickedBrowseFile() {
 }
 
 // One file: the path, exactly as typed, must contain ".Dotx" in any letter
-// case and name an existing file or folder. Several files: the edit is not
-// looked at. Then the recovery-mode page replaces this one.
+// case and name a regular file (opened without blocking: a FIFO named so
+// would hold the worker for ever; a folder or a device is no input either). Several files: the edit
+// is not looked at. Then the recovery-mode page replaces this one.
 void CQuorvelToolsMSWordRepProjDlg::OnBnClickedNext() {
     CQuorvelToolsMSWordRepProjApp& app = GetApp();
     if (m_radioSingleFile->isChecked()) {
         const QString path = m_editFilePath->text();
         const std::string localPath = QFile::encodeName(path).toStdString();
         const bool valid =
-            path.toUpper().contains(QStringLiteral(".DOTX")) && platform::exists(localPath);
+            path.toUpper().contains(QStringLiteral(".DOTX")) && platform::isRegularFile(localPath);
         if (!valid) {
             MessageBox(QString::fromLatin1(kInvalidFilePath));
             return;

@@ -38,7 +38,10 @@ bool File::open(const std::filesystem::path& path, Mode mode) {
     close();
     m_sizeLimit = UINT64_MAX;
     m_bFull = false;
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that a FIFO or a device in the file's place cannot
+    // hold the open (a FIFO waits for a writer); only a regular file passes
+    // the test below, and it is then switched back to blocking reads.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::Read:
         flags |= O_RDONLY;
@@ -59,12 +62,33 @@ bool File::open(const std::filesystem::path& path, Mode mode) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
     return true;
+}
+
+bool isRegularFile(const std::filesystem::path& path) noexcept {
+    // A name that is no regular file now is not opened at all (opening a
+    // device may do something); the open and its fstat then judge what is
+    // really there, should it have been swapped meanwhile.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 void File::close() noexcept {

@@ -24,7 +24,9 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    // Opens the file; closes a file this object had open first. False on failure.
+    // Opens the file; closes a file this object had open first. False on
+    // failure, and for anything but a regular file (a folder, a FIFO, a
+    // device), which is never waited for: the open does not block.
     bool open(const std::filesystem::path& path, Mode mode);
     void close() noexcept;
     bool isOpen() const noexcept { return m_fd >= 0; }
@@ -54,5 +56,10 @@ private:
     std::uint64_t m_sizeLimit = UINT64_MAX;
     bool m_bFull = false;
 };
+
+// Whether `path` opens for reading as a regular file: the test of an input
+// the user names. Opened without blocking and closed again, so a FIFO or a
+// device there is refused at once; false too when it cannot be opened.
+bool isRegularFile(const std::filesystem::path& path) noexcept;
 
 } // namespace platform

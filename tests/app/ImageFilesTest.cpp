@@ -104,20 +104,65 @@ TEST_F(ImageTreeTest, FindsEveryImageDepthFirstInNameOrderAndAppends) {
     EXPECT_EQ(m_app.m_arrImageFiles, expected);
 }
 
-TEST_F(ImageTreeTest, CopiesFlatTheLastOfEachNameOverwriting) {
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Flat copies in the walk's order; a name that is taken, by an earlier
+// picture or by a file that was there, gets the next free number, so every
+// picture is kept and nothing that was there is overwritten.
+TEST_F(ImageTreeTest, CopiesFlatAndATakenNameGetsItsOwnNumber) {
     const fs::path images = m_dir.path() / "out" / "Images";
     fs::create_directories(images);
     writeFile(images / "image1.png", "old copy");
+    writeFile(images / "image1 (3).png", "old third");
     m_app.m_strImagesFolder = images.string();
 
-    EXPECT_TRUE(m_app.CopyImageFiles(in(), m_app.m_strImagesFolder));
+    std::size_t copied = 99;
+    EXPECT_TRUE(m_app.CopyImageFiles(in(), m_app.m_strImagesFolder, &copied));
 
-    std::vector<std::string> copied;
-    for (const auto& entry : fs::directory_iterator(images))
-        copied.push_back(entry.path().filename().string());
-    std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(copied, (std::vector<std::string>{"image1.png", "image2.JPEG", "z.emf"}));
-    EXPECT_EQ(readFile(images / "image1.png"), "first"); // word/media/image1.png came last
+    EXPECT_EQ(copied, 5u);
+    EXPECT_EQ(namesIn(images),
+              (std::vector<std::string>{"image1 (2).png", "image1 (3).png", "image1 (4).png",
+                                        "image1 (5).png", "image1.png", "image2.JPEG", "z.emf"}));
+    EXPECT_EQ(readFile(images / "image1.png"), "old copy");
+    EXPECT_EQ(readFile(images / "image1 (3).png"), "old third");
+    EXPECT_EQ(readFile(images / "image1 (2).png"), "zeroth"); // customXml comes first
+    EXPECT_EQ(readFile(images / "image1 (4).png"), "second"); // word/media/deep
+    EXPECT_EQ(readFile(images / "image1 (5).png"), "first");  // word/media
+}
+
+// Links planted in the images folder are never written through: the
+// picture takes the next name and the link's target keeps its bytes. An
+// images folder that is itself a link takes nothing.
+TEST_F(ImageTreeTest, NeverWritesThroughALink) {
+    const fs::path images = m_dir.path() / "out" / "Images";
+    const fs::path target = m_dir.path() / "target";
+    fs::create_directories(images);
+    fs::create_directories(target);
+    writeFile(target / "victim", "keep me");
+    fs::create_symlink(target / "victim", images / "image2.JPEG");
+    fs::create_symlink(target / "nothing-yet", images / "z.emf"); // dangling
+    m_app.m_strImagesFolder = images.string();
+    std::size_t copied = 0;
+    EXPECT_TRUE(m_app.CopyImageFiles(in(), m_app.m_strImagesFolder, &copied));
+    EXPECT_EQ(copied, 5u);
+    EXPECT_EQ(readFile(target / "victim"), "keep me");
+    EXPECT_FALSE(fs::exists(target / "nothing-yet"));
+    EXPECT_EQ(readFile(images / "image2 (2).JPEG"), "2");
+    EXPECT_EQ(readFile(images / "z (2).emf"), "z");
+
+    const fs::path linkedImages = m_dir.path() / "out2" / "Images";
+    fs::create_directories(linkedImages.parent_path());
+    fs::create_directory_symlink(target, linkedImages);
+    m_app.m_strImagesFolder = linkedImages.string();
+    EXPECT_TRUE(m_app.CopyImageFiles(in(), m_app.m_strImagesFolder, &copied));
+    EXPECT_EQ(copied, 0u);
+    EXPECT_EQ(namesIn(target), std::vector<std::string>{"victim"});
 }
 
 TEST(ImageWalks, MissingFoldersFindAndCopyNothing) {

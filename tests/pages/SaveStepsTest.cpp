@@ -134,10 +134,13 @@ TEST_P(SaveStepsRunTest, RunsToItsResultWithEveryTextInOrder) {
 
     const std::string images = output() + "Images";
     if (c.saveImages) {
-        // Flat copies; of two files of one name the one the walk met last.
-        EXPECT_EQ(readFile(images + "/image1.png"), "PNGDATA");
+        // Flat copies in the walk's order; of two files of one name the
+        // later gets a number of its own.
+        EXPECT_EQ(readFile(images + "/image1.png"), "first:PNGDATA");
+        EXPECT_EQ(readFile(images + "/image1 (2).png"), "PNGDATA");
         EXPECT_EQ(readFile(images + "/picture.JPEG"), "jpeg");
         EXPECT_EQ(GetApp().m_strImagesFolder, images);
+        EXPECT_EQ(steps.ImagesSaved(), 3u);
     } else {
         EXPECT_FALSE(fs::exists(images));
         EXPECT_EQ(GetApp().m_strImagesFolder, "earlier");
@@ -194,7 +197,9 @@ TEST_P(SaveStepsNoDocumentTest, FailsAndKeepsTheWorkFolder) {
     EXPECT_TRUE(fs::is_directory(workFolder() + "Broken.dotx"));
     EXPECT_TRUE(fs::is_empty(workFolder() + "Broken.dotx"));
     EXPECT_TRUE(fs::is_empty(workFolder() + "Sample Dotx"));
-    EXPECT_EQ(readFile(output() + "Images/image1.png"), "IMG");
+    EXPECT_EQ(readFile(output() + "Images/image1.png"), "first:IMG");
+    EXPECT_EQ(readFile(output() + "Images/image1 (2).png"), "IMG");
+    EXPECT_EQ(steps.ImagesSaved(), 3u) << "the page says where the pictures went";
     EXPECT_FALSE(fs::exists(output() + "output.html"));
     EXPECT_FALSE(fs::exists(output() + "Broken.dotx"));
 }
@@ -307,6 +312,8 @@ protected:
             return input({"Text.dotx", "", ""});
         else if (name == "Folder")
             fs::create_directories(in / "Text.dotx");
+        else if (name == "Fifo")
+            ::mkfifo((in / "Text.dotx").c_str(), 0600); // a blocking open would wait for ever
         else if (name == "DocumentIsAFolder")
             testutil::writeFile(
                 in / "Text.dotx",
@@ -336,7 +343,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SaveStepsReasonTest,
                                            ReasonCase{"NoDocument", true, kReasonNoDocument},
                                            ReasonCase{"Missing", false, kReasonCannotRead},
                                            ReasonCase{"Missing", true, kReasonCannotRead},
-                                           ReasonCase{"Folder", false, kReasonCannotRead},
+                                           ReasonCase{"Folder", false, kReasonNotAFile},
+                                           ReasonCase{"Fifo", false, kReasonNotAFile},
+                                           ReasonCase{"Fifo", true, kReasonNotAFile},
                                            ReasonCase{"DocumentIsAFolder", false,
                                                       kReasonUnreadableDocument}),
                          [](const auto& info) {
@@ -395,6 +404,69 @@ TEST_F(SaveStepsTest, AnEarlierFilesLeftoversAreNotTakenForTheNextOnes) {
     EXPECT_FALSE(fs::exists(out2 + "Images/image1.png"));
     EXPECT_FALSE(fs::exists(out2 + "output.html"));
 }
+
+// Links planted in an output folder (as one given to qdr-recover may hold):
+// the images go into no folder a link leads to and through no link at a
+// picture's name; the links' targets keep their bytes.
+TEST_F(SaveStepsTest, ImagesAreNeverWrittenThroughALinkInTheOutputFolder) {
+    const fs::path target = dir.path() / "target";
+    fs::create_directories(target);
+    testutil::writeFile(target / "victim", "keep me");
+    fs::create_directories(output() + "Images");
+    fs::create_symlink(target / "victim", output() + "Images/image1.png");
+    EXPECT_TRUE(steps.SaveStandard(input({"Pictures.dotx", "text", "IMG"}), output()).written());
+    EXPECT_EQ(readFile(target / "victim"), "keep me");
+    EXPECT_EQ(readFile(output() + "Images/image1 (2).png"), "first:IMG");
+    EXPECT_EQ(readFile(output() + "Images/image1 (3).png"), "IMG");
+    EXPECT_EQ(steps.ImagesSaved(), 3u);
+
+    const std::string other = dir.folder() + "OTHER/";
+    fs::create_directories(other);
+    fs::create_directory_symlink(target, other + "Images");
+    EXPECT_TRUE(steps.SaveStandard(input({"Pictures.dotx", "text", "IMG"}), other).written());
+    EXPECT_EQ(steps.ImagesSaved(), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+}
+
+class SaveStepsOverInputTest : public SaveStepsTest, public ::testing::WithParamInterface<bool> {};
+
+// An output folder that holds the input under the result's name (the
+// input's own folder in Advanced mode; an input named "output.html" in
+// Standard mode), by that name or as a hard link, or an input named through
+// a link that stands at the result's name: the step fails before anything is
+// written and the input keeps its bytes.
+TEST_P(SaveStepsOverInputTest, NeverWritesOverTheInputFile) {
+    const bool advanced = GetParam();
+    const std::string folder = dir.folder() + "in/";
+    const std::string own = advanced ? "Report.dotx" : "output.html";
+    const std::string in = input({own, "some text", "IMG"});
+    const std::string bytes = readFile(in);
+    const std::string linked = dir.folder() + "linked/";
+    const std::string hard = dir.folder() + "hard/";
+    fs::create_directories(linked);
+    fs::create_directories(hard);
+    fs::create_symlink(in, linked + own);
+    fs::create_hard_link(in, hard + own);
+    for (const std::string& out : {folder, hard}) {
+        const StepResult result =
+            advanced ? steps.SaveAdvanced(in, out) : steps.SaveStandard(in, out);
+        EXPECT_TRUE(result.failed()) << out;
+        EXPECT_EQ(result.reason, kReasonWouldReplaceInput);
+        EXPECT_EQ(readFile(in), bytes);
+        EXPECT_FALSE(fs::exists(out + "Images")) << "nothing is written";
+    }
+    // The input through a link of its own, saved into the link's folder.
+    const StepResult viaLink = advanced ? steps.SaveAdvanced(linked + own, linked)
+                                        : steps.SaveStandard(linked + own, linked);
+    EXPECT_EQ(viaLink.reason, kReasonWouldReplaceInput);
+    EXPECT_EQ(readFile(in), bytes);
+    // Any other folder takes the result.
+    EXPECT_TRUE(
+        (advanced ? steps.SaveAdvanced(in, output()) : steps.SaveStandard(in, output())).written());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveStepsOverInputTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Advanced" : "Standard"; });
 
 // ---- Hostile work folders -------------------------------------------------------
 

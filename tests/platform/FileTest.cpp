@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::File;
@@ -38,6 +39,37 @@ TEST(File, OpenFailsOnMissingFileFolderAndSymlinkForWriting) {
     EXPECT_FALSE(f.open(dir.path(), File::Mode::ReadNoFollow));
     EXPECT_TRUE(f.open(dir.path() / "target", File::Mode::ReadNoFollow));
     EXPECT_TRUE(f.open(dir.path() / "link", File::Mode::Read));
+}
+
+// A FIFO in a file's place, or a link to one, is refused at once in every
+// mode (a blocking open would wait for a writer for ever); only a regular
+// file, or a link to one where links are followed, is an input.
+TEST(File, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const auto fifo = dir.path() / "x.dotx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (dir.path() / "fifo-link.dotx").c_str()), 0);
+    testutil::writeFile(dir.path() / "plain.dotx", "PK");
+    ASSERT_EQ(
+        ::symlink((dir.path() / "plain.dotx").c_str(), (dir.path() / "plain-link.dotx").c_str()),
+        0);
+    File f;
+    for (const File::Mode mode :
+         {File::Mode::Read, File::Mode::ReadNoFollow, File::Mode::CreateReadWrite}) {
+        EXPECT_FALSE(f.open(fifo, mode));
+        EXPECT_FALSE(f.open(dir.path() / "fifo-link.dotx", mode));
+    }
+    EXPECT_FALSE(platform::isRegularFile(fifo));
+    EXPECT_FALSE(platform::isRegularFile(dir.path() / "fifo-link.dotx"));
+    EXPECT_FALSE(platform::isRegularFile(dir.path()));
+    EXPECT_FALSE(platform::isRegularFile(dir.path() / "missing.dotx"));
+    EXPECT_FALSE(platform::isRegularFile("/dev/null"));
+    EXPECT_TRUE(platform::isRegularFile(dir.path() / "plain.dotx"));
+    EXPECT_TRUE(platform::isRegularFile(dir.path() / "plain-link.dotx"));
+    // A regular file opened so reads as ever: blocking, to its end.
+    ASSERT_TRUE(f.open(dir.path() / "plain-link.dotx", File::Mode::Read));
+    char buf[4] = {};
+    EXPECT_EQ(f.read(buf, sizeof buf), 2u);
 }
 
 TEST(File, CreateReplacesAndWrites) {

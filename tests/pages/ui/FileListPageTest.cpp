@@ -430,6 +430,32 @@ TEST_F(FileListPageTest, SearchTakesThePickedPathAsItIsElseTrimmed) {
     EXPECT_EQ(rows(), (QStringList{blank, inner}));
 }
 
+// What is no regular file is no input: a FIFO (which would hold the save's
+// worker for ever) or a folder chosen in the dialog, and a found file that a
+// FIFO replaced before its turn came, are told and not listed.
+TEST_F(FileListPageTest, AddAndSearchRefuseWhatIsNoRegularFile) {
+    const fs::path fifo = files.path() / "in" / "x.dotx";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = files.path() / "in" / "folder.dotx";
+    fs::create_directories(folder);
+    const QString good = makeFile("in/good.dotx");
+    addFiles({qpath(fifo), qpath(folder), good});
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{kInvalid, kInvalid}));
+    EXPECT_EQ(rows(), QStringList{good});
+
+    const QString a = makeFile("tree/a.dotx");
+    const QString b = makeFile("tree/b.dotx");
+    addFiles({a});
+    whileBoxOpen(a + kListed, [&] {
+        fs::remove(b.toStdString());
+        ASSERT_EQ(::mkfifo(b.toStdString().c_str(), 0600), 0);
+    });
+    searchFolder(qpath(files.path() / "tree"));
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{kInvalid, kInvalid, a + kListed, b + kInvalid}));
+    EXPECT_EQ(rows(), (QStringList{good, a}));
+}
+
 // A found file that is gone when its turn comes is told with its path.
 TEST_F(FileListPageTest, SearchTellsAFoundFileThatIsGone) {
     const QString a = makeFile("tree/a.dotx");

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,12 +232,14 @@ void PrintTo(const PathCase& c, std::ostream* os) {
 class HomeNextTest : public HomePagesTest, public ::testing::WithParamInterface<PathCase> {};
 
 // Present in the test's folder: "Report.DotX", "report.dotx.bak", "plain.docx",
-// the folder "folder.Dotx" and "X.DOTX/notes.txt".
-TEST_P(HomeNextTest, OneFileNeedsAnExistingPathThatContainsDotx) {
+// the folder "folder.Dotx", the FIFO "pipe.dotx" and "X.DOTX/notes.txt". A
+// folder or a FIFO is no file to recover (a FIFO would hold the worker for ever).
+TEST_P(HomeNextTest, OneFileNeedsARegularFileWhosePathContainsDotx) {
     testutil::writeFile(files.path() / "Report.DotX", "PK");
     testutil::writeFile(files.path() / "report.dotx.bak", "PK");
     testutil::writeFile(files.path() / "plain.docx", "PK");
     fs::create_directories(files.path() / "folder.Dotx");
+    ASSERT_EQ(::mkfifo((files.path() / "pipe.dotx").c_str(), 0600), 0);
     fs::create_directories(files.path() / "X.DOTX");
     testutil::writeFile(files.path() / "X.DOTX" / "notes.txt", "text");
     const std::string path =
@@ -275,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"Empty", "", false},
                       PathCase{"ExistingDotxInAnyCase", "Report.DotX", true},
                       PathCase{"DotxInTheMiddleOfTheName", "report.dotx.bak", true},
-                      PathCase{"ExistingFolder", "folder.Dotx", true},
+                      PathCase{"ExistingFolder", "folder.Dotx", false},
+                      PathCase{"Fifo", "pipe.dotx", false},
                       PathCase{"DotxOnlyInAFolderName", "X.DOTX/notes.txt", true},
                       PathCase{"MissingDotx", "missing.dotx", false},
                       PathCase{"ExistingWithoutDotx", "plain.docx", false},

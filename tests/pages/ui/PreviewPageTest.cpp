@@ -42,6 +42,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <tuple>
 
 // Texts in failure messages as text.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -516,15 +518,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, NoDocumentTest,
 
 class UnreadableInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
 
-// An input that exists but cannot be read as a file (a folder of that name):
-// the Standard preview shows its failure page and keeps the work folder until
-// the page is left; the Advanced one goes on and ends at the document.
+// An input that passed the start's test but is no regular file when the
+// salvage opens it (a FIFO swapped in): nothing waits for a writer; the
+// Standard preview shows its failure page and keeps the work folder until the
+// page is left; the Advanced one goes on and ends at the document.
 TEST_P(UnreadableInputTest, TheSalvageFailureHasItsOwnEnd) {
     const bool standard = GetParam() == RECOVERY_MODE_STANDARD;
-    const fs::path folderInput = inputs / "Folder.dotx";
-    fs::create_directories(folderInput);
-    GetApp().m_strInputFile = folderInput.string();
-    run(GetParam());
+    const std::string input = GetApp().m_strInputFile;
+    run(GetParam(), [&] {
+        whenStatus(QStringLiteral("Analyzing corrupt file...."), [&] {
+            fs::remove(input);
+            ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+        });
+    });
     EXPECT_EQ(statusText(), kAborted);
     EXPECT_FALSE(child("IDC_PROGRESS")->isVisible());
     expectFinished();
@@ -546,11 +552,10 @@ TEST_P(UnreadableInputTest, TheSalvageFailureHasItsOwnEnd) {
         EXPECT_TRUE(modePage->isVisible());
         EXPECT_FALSE(page->isVisible());
     } else {
-        EXPECT_EQ(
-            logLines(),
-            QStringList({QStringLiteral("Recovery process starts..."),
-                         QStringLiteral("Recovering images from file..."),
-                         QStringLiteral("Repairing process aborted: could not read the file.")}));
+        EXPECT_EQ(logLines(),
+                  QStringList({QStringLiteral("Recovery process starts..."),
+                               QStringLiteral("Recovering images from file..."),
+                               QStringLiteral("Repairing process aborted: not a regular file.")}));
         EXPECT_FALSE(workFolderExists());
     }
 }
@@ -660,11 +665,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "The process was stopped before the document could be read."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class MissingInputTest : public PreviewPageTest, public ::testing::WithParamInterface<int> {};
+class MissingInputTest : public PreviewPageTest,
+                         public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
 
+// A missing input, and one that is no regular file (a FIFO would hold the
+// salvage's open for ever, a folder holds no bytes): one box, nothing run.
 TEST_P(MissingInputTest, AMissingInputShowsOneBoxAndLeavesThePageEmpty) {
-    GetApp().m_strInputFile = (inputs / "gone.dotx").string();
-    run(GetParam());
+    const std::string kind = std::get<1>(GetParam());
+    const fs::path input = inputs / "x.dotx";
+    if (kind == "Folder")
+        fs::create_directories(input);
+    if (kind == "Fifo") {
+        ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    }
+    GetApp().m_strInputFile = input.string();
+    run(std::get<0>(GetParam()));
     ASSERT_EQ(boxes.shown().size(), 1u);
     const qttest::ShownBox box = boxes.shown()[0];
     EXPECT_EQ(box.text,
@@ -681,9 +696,14 @@ TEST_P(MissingInputTest, AMissingInputShowsOneBoxAndLeavesThePageEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MissingInputTest,
-                         ::testing::Values(RECOVERY_MODE_STANDARD, RECOVERY_MODE_ADVANCED),
+                         ::testing::Combine(::testing::Values(RECOVERY_MODE_STANDARD,
+                                                              RECOVERY_MODE_ADVANCED),
+                                            ::testing::Values("Missing", "Folder", "Fifo")),
                          [](const auto& info) {
-                             return info.param == RECOVERY_MODE_ADVANCED ? "Advanced" : "Standard";
+                             return std::string(std::get<0>(info.param) == RECOVERY_MODE_ADVANCED
+                                                    ? "Advanced"
+                                                    : "Standard") +
+                                    std::get<1>(info.param);
                          });
 
 TEST_F(PreviewPageTest, WhileTheWorkerRunsBackHomeCloseAndNextAreRefused) {

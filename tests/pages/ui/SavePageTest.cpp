@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -266,7 +267,9 @@ TEST_P(SingleFileRunTest, SavesIntoATimeStampedFolderAndTellsTheResult) {
     const fs::path out = dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)";
     ASSERT_TRUE(fs::is_directory(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
-    EXPECT_EQ(readFile(out / "Images/image1.png"), "PNG");
+    // Two pictures of one name: the later one under a name of its own.
+    EXPECT_EQ(readFile(out / "Images/image1.png"), "first:PNG");
+    EXPECT_EQ(readFile(out / "Images/image1 (2).png"), "PNG");
     if (c.mode == RECOVERY_MODE_ADVANCED) {
         const fs::path unpacked = files.path() / "unpacked";
         ASSERT_TRUE(rebuildtest::unpackArchive(out / "Report.dotx", unpacked));
@@ -333,19 +336,25 @@ TEST_F(SavePageTest, ASecondSaveBeforeTheWorkerHidTheButtonStartsNothing) {
 
 class NoDocumentTest : public SavePageTest, public ::testing::WithParamInterface<int> {};
 
+// The file failed, but its pictures were saved: the message says how many
+// and where, so the folder it left is accounted for.
 TEST_P(NoDocumentTest, AFileWithoutAMainDocumentEndsAbortedAndSaysWhy) {
     GetApp().m_nRecoveryMode = GetParam();
     GetApp().m_strInputFile = savetest::writeInput(inputs, {"Broken.dotx", "", "IMG"});
     saveTo(destination());
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral(
-                                 "Repairing process aborted: no document found in the package.")});
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{
+                  QStringLiteral("Repairing process aborted: no document found in the package.\n\n"
+                                 "The 3 image(s) of the file were saved in \"") +
+                  destination() +
+                  QStringLiteral("/BROKEN.DOTX(DEC-10-2026)(07-33-49-PM)/Images\".")});
     EXPECT_TRUE(boxes.shown()[0].onUiThread);
     expectRestored();
     EXPECT_TRUE(child("IDC_STATIC_STATUS")->isVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Repairing process aborted."));
     EXPECT_EQ(child<QProgressBar>("IDC_PROGRESS")->value(), 0);
     const fs::path out = dest / "BROKEN.DOTX(DEC-10-2026)(07-33-49-PM)";
-    EXPECT_EQ(readFile(out / "Images/image1.png"), "IMG");
+    EXPECT_EQ(readFile(out / "Images/image1 (2).png"), "IMG");
     EXPECT_FALSE(fs::exists(out / "output.html"));
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-aborted")));
     EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
@@ -540,7 +549,8 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
     EXPECT_NE(
         readFile(dest / "REPORT.DOTXDEC-10-2026(07-33-49-PM)" / "output.html").find("first file"),
         std::string::npos);
-    EXPECT_EQ(readFile(dest / "BROKEN.DOTXDEC-10-2026(07-33-50-PM)" / "Images/image1.png"), "B");
+    const fs::path brokenImages = dest / "BROKEN.DOTXDEC-10-2026(07-33-50-PM)" / "Images";
+    EXPECT_EQ(readFile(brokenImages / "image1 (2).png"), "B");
     EXPECT_FALSE(fs::exists(dest / "BROKEN.DOTXDEC-10-2026(07-33-50-PM)" / "output.html"));
     EXPECT_NE(
         readFile(dest / "OTHER.DOTXDEC-10-2026(07-33-51-PM)" / "output.html").find("third file"),
@@ -550,14 +560,21 @@ TEST_F(BatchTest, EveryRowGetsItsOwnFolderAndTheFailedFilesAreListedWithTheirRea
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
     EXPECT_FALSE(fs::exists(dest / "WORDS.DOTXDEC-10-2026(07-33-52-PM)"));
     EXPECT_FALSE(fs::exists(dest / "GONE.DOTXDEC-10-2026(07-33-53-PM)"));
-    const QString expected = QStringLiteral("2 of 5 Dotx file(s) have been recovered.\n\n"
-                                            "These file(s) could not be recovered:\n") +
-                             list.text(1) + QStringLiteral(": no document found in the package\n") +
-                             list.text(3) + QStringLiteral(": not a ZIP package\n") + list.text(4) +
-                             QStringLiteral(": could not read the file");
+    // Every folder is accounted for: the failed file whose images were
+    // saved is counted apart and listed with its images folder.
+    const QString expected =
+        QStringLiteral("2 of 5 Dotx file(s) have been recovered; the images of 1 more were "
+                       "saved.\n\n"
+                       "These file(s) could not be recovered:\n") +
+        list.text(1) + QStringLiteral(": no document found in the package\n") + list.text(3) +
+        QStringLiteral(": not a ZIP package\n") + list.text(4) +
+        QStringLiteral(": could not read the file\n\n"
+                       "The images of these file(s) were saved, though the file was not "
+                       "recovered:\n") +
+        list.text(1) + QStringLiteral(": ") + QString::fromStdString(brokenImages.string());
     EXPECT_EQ(boxes.texts(), std::vector<QString>{expected});
-    EXPECT_EQ(statusText(),
-              QStringLiteral("Repairing process completed: 2 of 5 file(s) recovered."));
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process completed: 2 of 5 file(s) "
+                                           "recovered; the images of 1 more were saved."));
     expectRestored();
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("save-page-batch-failures")));
     EXPECT_TRUE(qttest::ScriptedMessageBoxes::saveScreenshot(
@@ -649,17 +666,69 @@ TEST_F(BatchTest, ACutCopyIsListedAsDamagedAndTheBarMovesFromFileToFile) {
         boxes.shown()[0], page, QStringLiteral("save-box-batch-damaged")));
 }
 
-TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondShareAFolderAndTheSecondWins) {
+// Output folders are made anew: the second of two inputs of one name saved
+// within one second gets a folder of its own, and nothing of the first is
+// overwritten.
+TEST_F(BatchTest, TwoInputsOfOneNameWithinASecondGetAFolderEach) {
     CQuorvelSaveFilesDlg::SetTimeSource([this] { return now; });
     addRow("a", {"Same.dotx", "from the first folder", "first image"});
     addRow("b", {"Same.dotx", "from the second folder", "second image"});
     saveTo(destination());
-    const fs::path out = dest / "SAME.DOTXDEC-10-2026(07-33-49-PM)";
-    const std::string html = readFile(out / "output.html");
-    EXPECT_NE(html.find("from the second folder"), std::string::npos);
-    EXPECT_EQ(html.find("from the first folder"), std::string::npos);
-    EXPECT_EQ(readFile(out / "Images/image1.png"), "second image");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    const fs::path first = dest / "SAME.DOTXDEC-10-2026(07-33-49-PM)";
+    const fs::path second = dest / "SAME.DOTXDEC-10-2026(07-33-49-PM) (2)";
+    EXPECT_NE(readFile(first / "output.html").find("from the first folder"), std::string::npos);
+    EXPECT_NE(readFile(second / "output.html").find("from the second folder"), std::string::npos);
+    EXPECT_EQ(readFile(first / "Images/image1 (2).png"), "first image");
+    EXPECT_EQ(readFile(second / "Images/image1 (2).png"), "second image");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<QString>{QStringLiteral(
+                  "Recovery for selected Dotx file(s) has been completed successfully.")});
+}
+
+// An output folder's name taken by a link (to a folder elsewhere, or
+// dangling) or by a folder of another user: the file fails with a reason
+// that says so, nothing is written there or through it, and the batch goes
+// on with the next file.
+TEST_F(BatchTest, AnOutputFolderNameTakenByALinkOrAnotherUserFailsThatFile) {
+    CQuorvelSaveFilesDlg::SetTimeSource([this] { return now; });
+    addRow("a", {"Linked.dotx", "linked", "L"});
+    addRow("b", {"Dangling.dotx", "dangling", ""});
+    addRow("c", {"Theirs.dotx", "theirs", ""});
+    addRow("d", {"Mine.dotx", "mine", ""});
+    const fs::path elsewhere = files.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, dest / "LINKED.DOTXDEC-10-2026(07-33-49-PM)");
+    fs::create_symlink(files.path() / "nowhere", dest / "DANGLING.DOTXDEC-10-2026(07-33-49-PM)");
+    const fs::path theirs = dest / "THEIRS.DOTXDEC-10-2026(07-33-49-PM)";
+    fs::create_directories(theirs);
+    const bool otherUser = ::geteuid() == 0 && ::chown(theirs.c_str(), 65534, 65534) == 0;
+    saveTo(destination());
+
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing is written through the link";
+    EXPECT_FALSE(fs::exists(files.path() / "nowhere"));
+    EXPECT_TRUE(fs::is_regular_file(dest / "MINE.DOTXDEC-10-2026(07-33-49-PM)" / "output.html"));
+    const auto folderOf = [&](const char* name) {
+        return QStringLiteral("the output folder \"") + destination() + QLatin1Char('/') +
+               QLatin1String(name) +
+               QStringLiteral(".DOTXDEC-10-2026(07-33-49-PM)\" exists already");
+    };
+    QString expected = QStringLiteral("%1 of 4 Dotx file(s) have been recovered.\n\n"
+                                      "These file(s) could not be recovered:\n")
+                           .arg(otherUser ? 1 : 2) +
+                       list.text(0) + QStringLiteral(": ") + folderOf("LINKED") +
+                       QStringLiteral(" as a link\n") + list.text(1) + QStringLiteral(": ") +
+                       folderOf("DANGLING") + QStringLiteral(" as a link");
+    if (otherUser) {
+        expected += QStringLiteral("\n") + list.text(2) + QStringLiteral(": ") +
+                    folderOf("THEIRS") + QStringLiteral(" and belongs to another user");
+        EXPECT_TRUE(fs::is_empty(theirs));
+    } else {
+        // This user's own folder of that name: the file takes the next name.
+        EXPECT_TRUE(fs::is_regular_file(fs::path(theirs.string() + " (2)") / "output.html"));
+    }
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].toStdString(), expected.toStdString());
 }
 
 // Stop in a batch: the current file is finished, no further row is taken,
@@ -750,6 +819,23 @@ TEST_F(SavePageTest, AFailedFileLeavesNoEmptyFolder) {
     EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral(
                                  "Repairing process aborted: no document found in the package.")});
     EXPECT_TRUE(fs::is_empty(dest));
+}
+
+// A single file whose output folder's name a link has taken: aborted with
+// the reason, nothing written through the link, the link left as it was.
+TEST_F(SavePageTest, AnOutputFolderThatIsALinkAbortsTheFile) {
+    const fs::path elsewhere = files.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path link = dest / "REPORT.DOTX(DEC-10-2026)(07-33-49-PM)";
+    fs::create_directory_symlink(elsewhere, link);
+    saveTo(destination());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].toStdString(), "Repairing process aborted: the output folder \"" +
+                                                  link.string() + "\" exists already as a link.");
+    EXPECT_EQ(statusText(), QStringLiteral("Repairing process aborted."));
+    expectRestored();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 struct CutCase {
