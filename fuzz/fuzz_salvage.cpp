@@ -55,6 +55,16 @@ std::vector<std::string> seeds() {
     std::string damaged = ziptest::buildPackage({{"word/document.xml", text + text}}).bytes;
     damaged[60] ^= 0x5A;
     result.push_back(damaged);
+    // A document whose deflate data starts with a back-reference to before its
+    // first byte (258 bytes at distance 32,768), then goes on soundly.
+    const std::string before =
+        std::string("\x1A\xBD\xFF\x1F\x00\x00\x00\xFF\xFF", 9) + ziptest::deflateRaw(text + text);
+    ziptest::LocalHeader farBack;
+    farBack.name = "word/document.xml";
+    farBack.crc = 1;
+    farBack.compressedSize = static_cast<std::uint32_t>(before.size());
+    farBack.uncompressedSize = static_cast<std::uint32_t>(258 + 2 * text.size());
+    result.push_back(ziptest::localHeader(farBack) + before + "PK\x01\x02");
     result.push_back("junk PK\x03\x04 then PK\x01\x02 end");
     // Overlapping headers that all end in one highly compressed stream.
     std::string overlap = ziptest::deflateRaw(std::string(1u << 20, 'a'), 9);

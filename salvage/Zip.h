@@ -56,8 +56,9 @@ public:
         // The file holds the entry's data whole: the data ended where its
         // sizes or its deflate stream say, without a data error, a cut or a
         // failed write, and its CRC-32 matched where one is known. False for
-        // data cut short, one that inflated only in parts, a copy that no
-        // CRC-32 proved, and a file left empty.
+        // data cut short, one that inflated only in parts or read zeros for a
+        // back-reference to before its first byte, a copy that no CRC-32
+        // proved, and a file left empty.
         bool whole = false;
     };
     // One record per file written, in the order written. An entry extracted

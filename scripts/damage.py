@@ -244,6 +244,19 @@ def document_there(damaged):
     return bytes(out)
 
 
+def sound_before_damage(there, sound_document):
+    """The sound bytes before the damage: the longest common prefix of what
+    document_there() gives back and the sound document's bytes."""
+    low, high = 0, min(len(there), len(sound_document))
+    while low < high:  # the prefix is longer than low and at most high bytes
+        middle = (low + high + 1) // 2
+        if there[:middle] == sound_document[:middle]:
+            low = middle
+        else:
+            high = middle - 1
+    return there[:low]
+
+
 # Every kind by name, in the order the measuring scripts report them.
 KINDS = {
     "cut-35": _cut_at_share(0.35),

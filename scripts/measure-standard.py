@@ -3,16 +3,27 @@
 for the sound files and for damaged copies of every kind.
 
     scripts/measure-standard.py [--corpus DIR] [--recover PROGRAM] [--jobs N]
-                                [--kinds K,K,...] [--files N]
+                                [--kinds K,K,...] [--files N] [--json FILE]
 
 For each package of the corpus whose main document has text, and for each
 kind of damage (scripts/damage.py), the damaged copy is recovered with
 `qdr-recover standard` (built with the release flavour) and the text of its
 "output.html" is compared with the text of the sound document
-(scripts/textshare.py). Prints, per kind, the number of files, the share of
-all their text that the pages hold, the share that is still there (what a
-plain raw inflate of the damaged copy's document data gives back up to its
-first error), and the page's share of what is there.
+(scripts/textshare.py). Prints, per kind, the number of files, the number of
+pages made (the step succeeded and wrote "output.html"), the number of the
+documents' words that the pages hold (as often as the documents have them),
+the share of all their text (characters of their words) that the pages hold,
+the share that is still there (what a plain raw inflate of the damaged copy's
+document data gives back up to its first error), and the page's share of what
+is there.
+
+Per kind it also measures the sound bytes before the damage: the longest
+common prefix of that plain inflate and the sound document, its words as the
+text elements whole in it give them. Every copy with at least 20 such words
+should get a page ("before>=20" counts those copies, "paged" those of them
+with a page), and the pages should hold at least 99 % of those words over the
+kind ("held": those words that the pages hold, as often as the sound bytes
+have them, as a share of all of them; copies without a page hold nothing).
 
 For the sound files it also prints how the page shows the document's
 paragraphs (those of packages whose main part is word/document.xml): the share
@@ -20,15 +31,21 @@ of paragraphs with text that the page shows as exactly one line with the same
 text, and the number of words that the page cuts in two (a word that spans two
 text elements of its paragraph and is not whole on the page).
 
+--json writes every copy's figures to a file, to compare two builds copy by
+copy.
+
 Needs the release build; exit status 1 when qdr-recover crashes.
 """
 
 import argparse
 import concurrent.futures
+import io
+import json
 import os
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import damage  # noqa: E402
@@ -36,7 +53,10 @@ import textshare  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SALVAGE_KINDS = ["sound", "cut-35", "cut-60", "cut-90", "cut-in-document",
-                 "no-central-directory", "streamed", "streamed-cut", "embedded-package"]
+                 "no-central-directory", "streamed", "streamed-cut", "embedded-package",
+                 "flipped-bits", "zeroed-4k"]
+# A copy whose sound bytes before the damage hold this many words should get a page.
+BEFORE_WORDS = 20
 
 
 class Crashed(Exception):
@@ -73,12 +93,15 @@ def make_copy(kind, sound, name, folder):
 
 
 def measure_one(program, kind, path):
-    """(kept, total, there, paragraphs) for one copy: characters of the sound
-    document's words on the page of the damaged copy, in all, and in what a
-    raw inflate of the damaged document gives back; for the sound copy of a
-    package whose main part is word/document.xml, paragraphs is (paragraphs with
-    text, those shown as one line with the same text, words cut in two), else
-    None. None when the kind does not apply."""
+    """The figures of one copy, as a dict: "kept" and "total", characters of the
+    sound document's words on the page of the damaged copy and in all;
+    "kept_words" and "total_words", the same in words; "there", characters of
+    them in what a raw inflate of the damaged document gives back; "page",
+    whether a page was made; "before_kept" and "before_words", the words of the
+    sound bytes before the damage on the page and in all; for the sound copy of
+    a package whose main part is word/document.xml, "paragraphs" is
+    (paragraphs with text, those shown as one line with the same text, words
+    cut in two), else None. None when the kind does not apply."""
     with open(path, "rb") as f:
         sound = f.read()
     reference = textshare.words(textshare.document_text(sound))
@@ -89,24 +112,35 @@ def measure_one(program, kind, path):
         if copy is None:
             return None
         with open(copy, "rb") as f:
-            there_words = textshare.words(textshare.xml_text(damage.document_there(f.read())))
+            there_bytes = damage.document_there(f.read())
         output = os.path.join(scratch, "out")
-        recover(program, "standard", copy, output, work_root)
+        made = recover(program, "standard", copy, output, work_root)
         try:
             with open(os.path.join(output, "output.html"), "rb") as f:
                 page_bytes = f.read()
         except OSError:
-            page_bytes = b""
-    page = textshare.words(textshare.page_text(page_bytes))
+            page_bytes = None
+    with zipfile.ZipFile(io.BytesIO(sound)) as archive:
+        sound_document = archive.read(damage.DOCUMENT)
+    before = textshare.words(textshare.xml_text(
+        damage.sound_before_damage(there_bytes, sound_document)))
+    page = textshare.words(textshare.page_text(page_bytes or b""))
     kept, total = textshare.held(reference, page)
-    there, _ = textshare.held(reference, there_words)
+    kept_words, total_words = textshare.held_words(reference, page)
+    there, _ = textshare.held(reference, textshare.words(textshare.xml_text(there_bytes)))
+    before_kept, before_words = textshare.held_words(before, page)
     paragraphs = None
     if kind == "sound":
         found = textshare.document_paragraphs(sound)
         if found is not None:
-            whole, cut = textshare.paragraph_figures(found, textshare.page_paragraphs(page_bytes))
+            whole, cut = textshare.paragraph_figures(
+                found, textshare.page_paragraphs(page_bytes or b""))
             paragraphs = (len(found), whole, cut)
-    return kept, total, there, paragraphs
+    return {"kept": kept, "total": total, "kept_words": kept_words,
+            "total_words": total_words, "there": there,
+            "page": made and page_bytes is not None,
+            "before_kept": before_kept, "before_words": before_words,
+            "paragraphs": paragraphs}
 
 
 def corpus_files(folder, limit):
@@ -133,6 +167,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--kinds", default=",".join(SALVAGE_KINDS))
     parser.add_argument("--files", type=int, default=0, help="only the first N files")
+    parser.add_argument("--json", help="write every copy's figures to this file")
     args = parser.parse_args()
 
     kinds = args.kinds.split(",")
@@ -151,17 +186,29 @@ def main():
             print("qdr-recover crashed: %s" % crash)
             return 1
 
-    print("%-24s %6s %8s %8s %11s" % ("kind", "files", "page", "there", "page/there"))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump([dict(r, kind=k, file=os.path.basename(p)) for (k, p), r in
+                       zip(jobs, results) if r is not None], f, indent=1)
+
+    print("%-24s %6s %6s %8s %8s %8s %11s %11s %6s %7s" % (
+        "kind", "files", "pages", "words", "page", "there", "page/there", "before>=%d" % BEFORE_WORDS,
+        "paged", "held"))
     for kind in kinds:
         rows = [r for (k, _), r in zip(jobs, results) if k == kind and r is not None]
-        total = sum(r[1] for r in rows) or 1
-        kept = sum(r[0] for r in rows)
-        there = sum(r[2] for r in rows)
-        print("%-24s %6d %7.1f%% %7.1f%% %11.3f" % (kind, len(rows), 100.0 * kept / total,
-                                                   100.0 * there / total,
-                                                   kept / there if there else 1.0))
-    sound = [r[3] for (k, _), r in zip(jobs, results)
-             if k == "sound" and r is not None and r[3] is not None]
+        total = sum(r["total"] for r in rows) or 1
+        kept = sum(r["kept"] for r in rows)
+        there = sum(r["there"] for r in rows)
+        wordy = [r for r in rows if r["before_words"] >= BEFORE_WORDS]
+        before = sum(r["before_words"] for r in rows)
+        print("%-24s %6d %6d %8d %7.1f%% %7.1f%% %11.3f %11d %6d %6.1f%%" % (
+            kind, len(rows), sum(r["page"] for r in rows),
+            sum(r["kept_words"] for r in rows), 100.0 * kept / total,
+            100.0 * there / total, kept / there if there else 1.0, len(wordy),
+            sum(r["page"] for r in wordy),
+            100.0 * sum(r["before_kept"] for r in rows) / before if before else 100.0))
+    sound = [r["paragraphs"] for (k, _), r in zip(jobs, results)
+             if k == "sound" and r is not None and r["paragraphs"] is not None]
     if sound:
         paragraphs = sum(p[0] for p in sound)
         print("\nsound documents (main part word/document.xml): %d" % len(sound))

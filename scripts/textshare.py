@@ -195,6 +195,12 @@ def held(reference, other):
     return kept, total
 
 
+def held_words(reference, other):
+    """(words of `reference` that `other` holds, as often as `reference` has
+    them, all words of `reference`), for two word bags."""
+    return sum(min(n, other.get(w, 0)) for w, n in reference.items()), sum(reference.values())
+
+
 def share(reference, other):
     kept, total = held(reference, other)
     return kept / total if total else 1.0

@@ -359,8 +359,9 @@ private:
     int m_used = 0;
 };
 
-// A call that fills its output space and then meets damage writes nothing, but
-// the fresh decoder goes on with the input that this call left.
+// A call that fills its output space and then meets damage writes what it
+// decoded, and the fresh decoder goes on with the input that this call left;
+// the file gets its output once that passes what was written.
 TEST_F(SalvageTest, FreshDecoderContinuesOnTheInputOfAFilledFailedCall) {
     // An entry of 200 bytes (output space 200): a fixed-code block whose "a"
     // and a copy of 199 bytes fill that space, then an invalid length code 286,
@@ -373,7 +374,11 @@ TEST_F(SalvageTest, FreshDecoderContinuesOnTheInputOfAFilledFailedCall) {
     w.bits(4, 5);
     w.code(0, 5);        // distance 1
     w.code(0xC0 + 6, 8); // length code 286: invalid
-    std::string data = w.finish() + ziptest::deflateRaw("fresh stream");
+    std::string fresh;
+    while (fresh.size() < 520)
+        fresh += "fresh stream ";
+    std::string data = w.finish() + ziptest::deflateRaw(fresh);
+    ASSERT_LT(data.size(), 200u);
     data.resize(200, '\0');
     LocalHeader h;
     h.name = "fresh.txt";
@@ -381,24 +386,78 @@ TEST_F(SalvageTest, FreshDecoderContinuesOnTheInputOfAFilledFailedCall) {
     h.compressedSize = 200;
     h.uncompressedSize = 5000;
     EXPECT_TRUE(extract(ziptest::localHeader(h) + data + "tail"));
-    EXPECT_EQ(outputFiles().at("fresh.txt"), "fresh stream");
+    EXPECT_EQ(outputFiles().at("fresh.txt"), std::string(200, 'a') + fresh.substr(200));
 }
 
-// An entry under 16 KB gets output space of its compressed size per call; the
-// call that meets the damage writes nothing, so the bytes it had decoded are lost.
-TEST_F(SalvageTest, SmallEntryWritesNothingFromTheCallThatFailed) {
-    const std::string text(5000, 'a');
-    const std::string data = ziptest::deflateRaw(text, 6, false) + "\xFF";
-    const std::size_t space = data.size();
-    ASSERT_NE(text.size() % space, 0u);
-    LocalHeader h;
-    h.name = "small.xml";
-    h.crc = 1;
-    h.compressedSize = static_cast<std::uint32_t>(data.size());
-    h.uncompressedSize = 5000;
-    EXPECT_TRUE(extract(ziptest::localHeader(h) + data + "tail"));
-    EXPECT_EQ(outputFiles().at("small.xml"), text.substr(0, text.size() - text.size() % space));
+// What the decoder gave before a data error is kept, also the part that the
+// call which met the error decoded: an entry under 16 KB (output space of its
+// compressed size) and one of several 16 KB blocks whose error lies inside a
+// block.
+struct ErrorCase {
+    std::size_t before; // bytes of text before the damage
+    std::size_t after;  // bytes of text after it
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.before << " bytes before the damage, " << c.after << " after";
 }
+
+class BeforeErrorTest : public SalvageTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(BeforeErrorTest, TheBytesBeforeADataErrorAreWritten) {
+    const std::string text = base64Text(GetParam().before + GetParam().after, 21);
+    const std::string before = text.substr(0, GetParam().before);
+    // A non-final stream that ends on a byte, then an invalid block type.
+    const std::string data = ziptest::deflateRaw(before, 6, false) + "\xFF" +
+                             ziptest::deflateRaw(text.substr(GetParam().before));
+    LocalHeader h;
+    h.name = "word/document.xml";
+    h.crc = ziptest::crc32Of(text);
+    h.compressedSize = static_cast<std::uint32_t>(data.size());
+    h.uncompressedSize = static_cast<std::uint32_t>(text.size());
+    const std::size_t space = std::min<std::size_t>(data.size(), 16384);
+    ASSERT_NE(before.size() % space, 0u); // the failed call had decoded a part
+    EXPECT_TRUE(extract(ziptest::localHeader(h) + data + "tail"));
+    const std::string file = outputFiles().at("word/document.xml");
+    EXPECT_EQ(file.substr(0, before.size()), before);
+    EXPECT_EQ(zip.ReadWhole("word/document.xml"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Salvage, BeforeErrorTest,
+                         ::testing::Values(ErrorCase{5000, 3000}, ErrorCase{50000, 30000}));
+
+// A back-reference to before the entry's first byte (what a flipped bit early
+// in the data often makes) reads zeros, and the text after it is kept: at the
+// very start, and after the file has received some 16 KB blocks. The entry is
+// damaged even though its sizes and CRC-32 match what was written.
+class ReferenceBeforeStartTest : public SalvageTest,
+                                 public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ReferenceBeforeStartTest, ReadsZerosAndGoesOn) {
+    const std::string before = base64Text(GetParam(), 22);
+    const std::string after = base64Text(30000, 23);
+    std::string data = GetParam() > 0 ? ziptest::deflateRaw(before, 6, false) : "";
+    BitWriter w;
+    w.bits(0, 1);        // not the final block
+    w.bits(1, 2);        // fixed codes
+    w.code(0xC0 + 5, 8); // length code 285: 258
+    w.code(29, 5);       // distance code 29: 24,577 + 13 extra bits
+    w.bits(8191, 13);    // distance 32,768
+    w.code(0, 7);        // end of block
+    w.bits(0, 1);        // a stored block of no bytes, to end on a byte
+    w.bits(0, 2);
+    data += w.finish() + std::string("\x00\x00\xFF\xFF", 4) + ziptest::deflateRaw(after);
+    const std::string expected = before + std::string(258, '\0') + after;
+    LocalHeader h;
+    h.name = "word/document.xml";
+    h.crc = ziptest::crc32Of(expected);
+    h.compressedSize = static_cast<std::uint32_t>(data.size());
+    h.uncompressedSize = static_cast<std::uint32_t>(expected.size());
+    EXPECT_TRUE(extract(ziptest::localHeader(h) + data + "tail"));
+    EXPECT_EQ(outputFiles().at("word/document.xml"), expected);
+    EXPECT_EQ(zip.ReadWhole("word/document.xml"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Salvage, ReferenceBeforeStartTest, ::testing::Values(0u, 20000u));
 
 // The stop flag is read between entries: the entry whose position was sent is
 // finished, the next is not begun, and 1000 follows.
