@@ -179,25 +179,16 @@ bool DocXml::ParseCut(std::size_t start, std::size_t limit) {
     return m_items.size() > before;
 }
 
-// A table parses up to its own "</w:tbl>" (found as tables nest), or up to
-// garbage inside it; one without its end only in a damaged document, up to
-// garbage or the end of the document. An undamaged document whose tables do
-// not nest whole (a start tag written another way) pairs the table with the
-// first "</w:tbl>" after it, as the markers do.
+// A table parses up to its own "</w:tbl>" (found as tables nest). One whose
+// bytes end before it (garbage, the end of the document, or tables that do not
+// nest whole, which the package rebuild takes for a cut table too) parses as a
+// cut table up to there.
 std::size_t DocXml::ExtractTable(std::size_t i) {
     const DocMarker& m = m_markers[i];
-    const std::size_t start = TagOf(m); // its "<w:tbl>"
-    const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
-    const TableEnd found = FindTableEnd(start);
+    const TableEnd found = FindTableEnd(TagOf(m)); // from its "<w:tbl>"
     if (found.end != std::string_view::npos) {
         ParseTable(m.m_nPos, static_cast<int>(found.end - 25));
         return found.end + 8; // after "</w:tbl>"
-    }
-    if (!Damaged()) {
-        if (!next || next->m_strName.code() != MarkerName::TableEnd)
-            return 0;
-        ParseTable(m.m_nPos, next->m_nPos);
-        return TagOf(*next) + 8;
     }
     m_nLimit = found.limit;
     ParseTable(m.m_nPos, static_cast<int>(m_nLimit), true);
@@ -215,6 +206,8 @@ DocXml::TableEnd DocXml::FindTableEnd(std::size_t start) const {
     // where a character does.
     std::size_t stretch = 256;
     for (std::size_t from = start; from < length; stretch *= 2) {
+        if (!docxml::Running())
+            return {std::string_view::npos, from};
         std::size_t to = std::min(length, from + stretch);
         for (int back = 0; back < 3 && to < length && to > from + 1 &&
                            (static_cast<unsigned char>(doc[to]) & 0xC0u) == 0x80u;

@@ -78,6 +78,19 @@ TEST(HostileInput, ParagraphsWithoutEndsAfterDamage) {
     EXPECT_EQ(items[0].text, "a");
 }
 
+// Tables that do not nest whole, in a document without damage: a table without
+// its own end is read as a cut table, up to the document's end, once, so the
+// work stays linear.
+TEST(HostileInput, TablesThatDoNotNestWhole) {
+    RunningFlag running;
+    std::string body;
+    for (int i = 0; i < 200000; ++i)
+        body += "<w:tbl><w:tbl><w:tr w:rsidR=\"1\"><w:tc><w:p w:rsidR=\"1\"><w:r><w:t>x</w:t>"
+                "</w:r></w:p></w:tc></w:tr></w:tbl>";
+    const std::string xml = doctest::Document(body);
+    EXPECT_LT(PageSize(xml), xml.size());
+}
+
 // Tables nested 10,000 deep, one paragraph before and one after each nested
 // table: every text shows, in the one outer cell, in document order; whole, and
 // cut in the middle.

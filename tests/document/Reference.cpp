@@ -466,18 +466,15 @@ struct Engine {
                     if (window(doc, a, 8) == "</w:tbl>" && --open == 0)
                         own = a;
                 }
-                long long after = 0; // what the table took: the markers before it are its
+                // What the table took: the markers before it are its.
+                long long after = garbage;
                 if (own >= 0) {
                     table(m.pos, own - 25, false);
                     after = own + 8;
-                } else if (isDamaged) {
+                } else {
                     readUpTo(garbage);
                     table(m.pos, garbage, true);
                     readAll();
-                    after = garbage;
-                } else if (next && next->name == "TableEnd") {
-                    table(m.pos, next->pos, false);
-                    after = tagOf(*next) + 8;
                 }
                 item.inTable = false;
                 nRow = nCell = 0;
