@@ -247,6 +247,11 @@ private:
     std::size_t m_nLimit = 0;        // what the parsers read (Doc)
     std::size_t m_nParaStarts = 0;   // paragraph start tags the scan passed
     std::size_t m_nTextEnds = 0;     // "</w:t>" tags the scan passed
+    // The positions of the "TableStart" markers that RemoveTableInnerMarkers
+    // kept with another "TableStart" removed after them (tables that hold a
+    // nested table), in ascending order: only those look for their own end.
+    std::vector<int> m_nestingTables;
+    bool m_bNestingUnknown = false; // m_nestingTables could not be filled
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

@@ -185,7 +185,18 @@ bool DocXml::ParseCut(std::size_t start, std::size_t limit) {
 // cut table up to there.
 std::size_t DocXml::ExtractTable(std::size_t i) {
     const DocMarker& m = m_markers[i];
-    const TableEnd found = FindTableEnd(TagOf(m)); // from its "<w:tbl>"
+    const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
+    TableEnd found;
+    if (next && next->m_strName.code() == MarkerName::TableEnd && !m_bNestingUnknown &&
+        !std::binary_search(m_nestingTables.begin(), m_nestingTables.end(), m.m_nPos)) {
+        // A table that holds no nested table ends at the first "</w:tbl>" after
+        // it, the "TableEnd" marker that follows it.
+        const std::size_t end = TagOf(*next);
+        const std::size_t garbage = GarbageFrom(TagOf(m), end + 8);
+        found = garbage == end + 8 ? TableEnd{end, end} : TableEnd{std::string_view::npos, garbage};
+    } else {
+        found = FindTableEnd(TagOf(m)); // from its "<w:tbl>"
+    }
     if (found.end != std::string_view::npos) {
         ParseTable(m.m_nPos, static_cast<int>(found.end - 25));
         return found.end + 8; // after "</w:tbl>"
@@ -214,13 +225,14 @@ DocXml::TableEnd DocXml::FindTableEnd(std::size_t start) const {
              ++back)
             --to;
         const std::size_t garbage = GarbageFrom(from, to);
-        const std::size_t end = docxml::FirstLt(doc.data(), from, garbage, [&](std::size_t j) {
-            if (docxml::At(doc, j, "<w:tbl>"))
-                ++open;
-            else if (docxml::At(doc, j, "</w:tbl>") && --open == 0)
-                return true;
-            return false;
-        });
+        const std::size_t end =
+            docxml::FirstTableTag(doc, from, garbage, [&](std::size_t, int tag) {
+                if (tag > 0)
+                    ++open;
+                else if (--open == 0)
+                    return true;
+                return false;
+            });
         if (end < garbage)
             return {end, end};
         if (garbage < to)

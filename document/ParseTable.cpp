@@ -47,12 +47,8 @@ void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart i
             if (doc.size() - j < 5)
                 return; // no tag of a table fits
             if (level.open >= 0 && j >= level.from) {
-                if (docxml::At(doc, j, "<w:tbl>")) {
-                    ++open;
-                    return;
-                }
-                if (docxml::At(doc, j, "</w:tbl>")) {
-                    --open;
+                if (const int tag = docxml::TableTagAt(doc, j)) {
+                    open += tag;
                     return;
                 }
             }
