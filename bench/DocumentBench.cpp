@@ -8,6 +8,9 @@
 //   ExtractItemsWriteHtml  goal: 300 MB/s or more
 //   PeakMemory             goal: the engine's peak resident memory under 4 times the document
 //   PeakMemoryHostile...   goal: under 8 times the document
+//   NestedTables/levels    tables nested 1,000 and 10,000 deep: the Standard Mode
+//                          stages take time linear in the levels (the same
+//                          time per level at both depths)
 
 #include "app/App.h"
 #include "bench/BenchUtil.h"
@@ -151,6 +154,23 @@ const std::string& OneLetterRunsPath() {
     return path;
 }
 
+// Tables nested `levels` deep, each cell with a paragraph before and after its
+// nested table, in a file of its own.
+std::string NestedTablesPath(int levels) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                      "wordprocessingml/2006/main\"><w:body>";
+    for (int i = 0; i < levels; ++i)
+        xml += "<w:tbl><w:tblPr/><w:tr w:rsidR=\"00A1B2C3\"><w:tc>" + Paragraph(unsigned(i));
+    xml += Paragraph(0);
+    for (int i = levels; i-- > 0;)
+        xml += Paragraph(unsigned(i) + 1) + "</w:tc></w:tr></w:tbl>";
+    xml += "<w:sectPr/></w:body></w:document>";
+    const auto file = Folder().path() / ("nested-" + std::to_string(levels) + ".xml");
+    benchutil::writeFile(file, xml);
+    return file.string();
+}
+
 std::string OutputPath() {
     return (Folder().path() / "output.html").string();
 }
@@ -198,6 +218,27 @@ void BM_ExtractItemsWriteHtml(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_ExtractItemsWriteHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NestedTables(benchmark::State& state) {
+    GetApp().m_bProcessRunning = 1;
+    const int levels = static_cast<int>(state.range(0));
+    const std::string path = NestedTablesPath(levels);
+    NullTarget target;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        DocXml doc;
+        Prepare(doc, target, path);
+        doc.ScanMarkers();
+        doc.RemoveTableInnerMarkers();
+        items = doc.ExtractItems().size();
+        doc.WriteHtml(OutputPath());
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["per_level"] =
+        benchmark::Counter(double(levels), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NestedTables)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole Standard Mode run once on the document at path; reports the growth
 // of the peak resident set over the resident set before the run, as a multiple

@@ -27,6 +27,8 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nLimit = 0;
     m_nTextEnds = 0;
     m_nParaStarts = 0;
+    m_nestingTables.clear();
+    m_bNestingUnknown = false;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link
@@ -106,4 +108,6 @@ void DocXml::Clear() {
     m_items.clear();
     m_formats.Clear();
     m_blockFormats = {};
+    m_nestingTables.clear();
+    m_bNestingUnknown = false;
 }

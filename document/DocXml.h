@@ -64,12 +64,18 @@ public:
     // paragraphs or paragraph marks. Every paragraph, top level or in a table
     // cell, ends with a paragraph-end item.
     //
+    // A table nested in a cell is read as part of that cell: its paragraphs
+    // are the cell's, in document order (the page shows no table in a table).
+    //
     // In a damaged document (see Damaged) what the damage cut is kept: a
     // top-level paragraph whose end the damage or the end of the document came
     // before gives its whole text elements before the damage; a table without
     // its end gives its complete rows, the row that the damage runs through
-    // its complete cells, and the cell it runs through its complete paragraphs.
-    // A paragraph or table never reads past garbage inside it (GarbageFrom).
+    // its complete cells, and the cell it runs through its complete paragraphs
+    // and, as its last paragraph, the whole text elements of the paragraph the
+    // damage cuts. A cut paragraph that kept no text element gives nothing, not
+    // even its paragraph end. A paragraph or table never reads past garbage
+    // inside it (GarbageFrom).
     const std::vector<DocItem>& ExtractItems();
 
     // Writes m_items as an HTML page to path (created or truncated); progress
@@ -176,11 +182,25 @@ private:
     std::uint32_t RunFormat(std::string_view block);
     int ParseParagraph(int start, int end);
     void AppendParagraphEnd();
-    // The paragraph or table that begins at marker i and ends at the marker after
-    // it (top level), with what the damage left of it.
-    void ExtractParagraph(std::size_t i);
-    void ExtractTable(std::size_t i);
-    void ParseCut(std::size_t start, std::size_t limit);
+    // The paragraph that begins at marker i and ends at the marker after it (top
+    // level), with what the damage left of it; false when the damage cut it and
+    // none of its text elements was whole (it gives no paragraph end then).
+    bool ExtractParagraph(std::size_t i);
+    // The table that begins at marker i, its nested tables read as part of their
+    // cells, with what the damage left of it; returns the first byte after what
+    // it took (the markers before it belong to the table).
+    std::size_t ExtractTable(std::size_t i);
+    // Where the table whose "<w:tbl>" is at `start` ends: the position of its own
+    // "</w:tbl>" as tables nest (npos when none comes first), else where its
+    // bytes end (the first garbage after start, or the document's end).
+    struct TableEnd {
+        std::size_t end;
+        std::size_t limit;
+    };
+    TableEnd FindTableEnd(std::size_t start) const;
+    // Appends the whole text elements of the paragraph from start cut at limit;
+    // true when there was one.
+    bool ParseCut(std::size_t start, std::size_t limit);
     // The first byte of the tag that marker m stands for.
     static std::size_t TagOf(const DocMarker& m);
     // The bytes the parsers read: the document up to m_nLimit.
@@ -193,7 +213,7 @@ private:
     void ParseRows(bool cut);
     void FindCells(int rowStart, int rowEnd);
     void ParseCells(bool cut = false);
-    void ParseCellParagraphs();
+    void ParseCellParagraphs(bool cut);
 
     // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
     void ScanAll();
@@ -227,6 +247,11 @@ private:
     std::size_t m_nLimit = 0;        // what the parsers read (Doc)
     std::size_t m_nParaStarts = 0;   // paragraph start tags the scan passed
     std::size_t m_nTextEnds = 0;     // "</w:t>" tags the scan passed
+    // The positions of the "TableStart" markers that RemoveTableInnerMarkers
+    // kept with another "TableStart" removed after them (tables that hold a
+    // nested table), in ascending order: only those look for their own end.
+    std::vector<int> m_nestingTables;
+    bool m_bNestingUnknown = false; // m_nestingTables could not be filled
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

@@ -107,8 +107,8 @@ void DocXml::ExtractAll() {
             ++k;
             if (!last && m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
                 progress();
-            ExtractParagraph(i);
-            AppendParagraphEnd();
+            if (ExtractParagraph(i))
+                AppendParagraphEnd();
         }
         m_props.m_bNumbered = false;
         if (m.m_strName.code() == MarkerName::TableStart) {
@@ -116,10 +116,15 @@ void DocXml::ExtractAll() {
             ++k;
             if (!last && m_markers[i + 1].m_strName.code() == MarkerName::TableEnd)
                 progress();
-            ExtractTable(i);
+            const std::size_t after = ExtractTable(i);
             m_item.m_bInTable = false;
             m_nRow = m_nCell = 0;
             m_item.m_nRow = m_item.m_nCell = 0;
+            // The markers that the removal of table interiors left inside the
+            // table (those after a nested table's end, the paragraph the damage
+            // cut) belong to it.
+            while (i + 1 < n && TagOf(m_markers[i + 1]) < after)
+                ++i;
         }
     }
 }
@@ -134,7 +139,7 @@ std::size_t DocXml::TagOf(const DocMarker& m) {
 // end gives something only in a damaged document and only when the damage (or
 // the document's end) comes before the next marker's tag: its whole text
 // elements up to that tag, garbage or the end of the document.
-void DocXml::ExtractParagraph(std::size_t i) {
+bool DocXml::ExtractParagraph(std::size_t i) {
     const DocMarker& m = m_markers[i];
     const auto start = static_cast<std::size_t>(m.m_nPos);
     const std::size_t length = Bytes().size();
@@ -147,53 +152,94 @@ void DocXml::ExtractParagraph(std::size_t i) {
                 m_props.m_bNumbered = true;
             ParseParagraph(m.m_nPos, next->m_nPos);
         } else {
-            ParseCut(start, garbage);
+            return ParseCut(start, garbage);
         }
-        return;
+        return true;
     }
     // Without damage before the next tag this is no cut paragraph (in an
     // undamaged document there is none); the last one only in a damaged one.
     if (!next && !Damaged())
-        return;
+        return true;
     const std::size_t following = next ? TagOf(*next) : length;
     // Damage up to the next tag, no further: the look stays within the paragraph.
     if (DamageFrom(start, following + 1) > following)
-        return; // something sound follows before the damage: not a cut paragraph
-    ParseCut(start, GarbageFrom(start, following));
+        return true; // something sound follows before the damage: not a cut paragraph
+    return ParseCut(start, GarbageFrom(start, following));
 }
 
 // The paragraph from start whose bytes end at limit (the damage or the end of
 // the document): its text elements that end before limit.
-void DocXml::ParseCut(std::size_t start, std::size_t limit) {
+bool DocXml::ParseCut(std::size_t start, std::size_t limit) {
+    const std::size_t before = m_items.size();
     m_nLimit = limit;
     if (IsNumbered(static_cast<int>(start), static_cast<int>(limit)))
         m_props.m_bNumbered = true;
     ParseParagraph(static_cast<int>(start), static_cast<int>(limit));
     m_nLimit = Bytes().size();
+    return m_items.size() > before;
 }
 
-// A table with its end parses up to it, or up to garbage inside it; one
-// without its end (its start is followed by the list's last marker at most)
-// only in a damaged document, up to garbage or the end of the document.
-void DocXml::ExtractTable(std::size_t i) {
+// A table parses up to its own "</w:tbl>" (found as tables nest). One whose
+// bytes end before it (garbage, the end of the document, or tables that do not
+// nest whole, which the package rebuild takes for a cut table too) parses as a
+// cut table up to there.
+std::size_t DocXml::ExtractTable(std::size_t i) {
     const DocMarker& m = m_markers[i];
-    const std::size_t start = TagOf(m); // its "<w:tbl>"
     const DocMarker* next = i + 1 < m_markers.size() ? &m_markers[i + 1] : nullptr;
-    if (next && next->m_strName.code() == MarkerName::TableEnd) {
-        const std::size_t end = TagOf(*next) + 8; // after "</w:tbl>"
-        const std::size_t damage = GarbageFrom(start, end);
-        if (damage == end) {
-            ParseTable(m.m_nPos, next->m_nPos);
-            return;
-        }
-        m_nLimit = damage;
-    } else if (Damaged()) {
-        m_nLimit = GarbageFrom(start, Bytes().size());
+    TableEnd found;
+    if (next && next->m_strName.code() == MarkerName::TableEnd && !m_bNestingUnknown &&
+        !std::binary_search(m_nestingTables.begin(), m_nestingTables.end(), m.m_nPos)) {
+        // A table that holds no nested table ends at the first "</w:tbl>" after
+        // it, the "TableEnd" marker that follows it.
+        const std::size_t end = TagOf(*next);
+        const std::size_t garbage = GarbageFrom(TagOf(m), end + 8);
+        found = garbage == end + 8 ? TableEnd{end, end} : TableEnd{std::string_view::npos, garbage};
     } else {
-        return;
+        found = FindTableEnd(TagOf(m)); // from its "<w:tbl>"
     }
+    if (found.end != std::string_view::npos) {
+        ParseTable(m.m_nPos, static_cast<int>(found.end - 25));
+        return found.end + 8; // after "</w:tbl>"
+    }
+    m_nLimit = found.limit;
     ParseTable(m.m_nPos, static_cast<int>(m_nLimit), true);
     m_nLimit = Bytes().size();
+    return found.limit;
+}
+
+DocXml::TableEnd DocXml::FindTableEnd(std::size_t start) const {
+    const std::string_view doc = Bytes();
+    const std::size_t length = doc.size();
+    std::size_t open = 0;
+    // The bytes are checked for garbage a stretch at a time, each twice the one
+    // before, so the work stays within twice the table's bytes. A stretch ends
+    // before a byte that continues a character, so that the next one starts
+    // where a character does.
+    std::size_t stretch = 256;
+    for (std::size_t from = start; from < length; stretch *= 2) {
+        if (!docxml::Running())
+            return {std::string_view::npos, from};
+        std::size_t to = std::min(length, from + stretch);
+        for (int back = 0; back < 3 && to < length && to > from + 1 &&
+                           (static_cast<unsigned char>(doc[to]) & 0xC0u) == 0x80u;
+             ++back)
+            --to;
+        const std::size_t garbage = GarbageFrom(from, to);
+        const std::size_t end =
+            docxml::FirstTableTag(doc, from, garbage, [&](std::size_t, int tag) {
+                if (tag > 0)
+                    ++open;
+                else if (--open == 0)
+                    return true;
+                return false;
+            });
+        if (end < garbage)
+            return {end, end};
+        if (garbage < to)
+            return {std::string_view::npos, garbage};
+        from = to;
+    }
+    return {std::string_view::npos, length};
 }
 
 // The numbering test of a top-level paragraph: a start position set at each

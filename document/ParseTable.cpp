@@ -5,6 +5,12 @@
 // before "</w:tc>", 12 before "</w:p>"), in position order with a start before an
 // end at the same position. A start mark pairs only with an end mark directly
 // after it.
+//
+// A table nested in a cell is read as part of that cell: the rows and cells are
+// those of the outer table alone (the nested tables' own are passed over), and
+// the cell's paragraphs are all those it holds at any depth, in document order,
+// so a nested table's text shows in its outer cell. Each level reads its bytes
+// once, whatever the depth of nesting.
 
 #include "document/DocXml.h"
 #include "document/TagScan.h"
@@ -15,19 +21,39 @@ bool MarkBefore(const RangeMark& a, const RangeMark& b) {
     return a.m_nPos != b.m_nPos ? a.m_nPos < b.m_nPos : (a.m_chKind == 'S' && b.m_chKind == 'E');
 }
 
+// The tables a scan takes its marks in: the marks count only where exactly
+// `open` tables whose "<w:tbl>" lies at or after `from` are open (their
+// "</w:tbl>" not yet met), a tag's own depth being that of the tags before it.
+struct Level {
+    std::size_t from;
+    int open;
+};
+// Marks at every depth.
+constexpr Level kEveryLevel{0, -1};
+
 // Scans [from, to] for start tags (isStart at a) and end tags (endTag at
-// a + endOffset) and appends their marks to list in position order. The
-// element's name, the byte after "<w:" (or "</w:"), tells most other tags apart
-// before they are compared whole.
+// a + endOffset) and appends their marks to list in position order, those of
+// `level` alone. The element's name, the byte after "<w:" (or "</w:"), tells
+// most other tags apart before they are compared whole.
 template <class IsStart>
 void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart isStart,
-               std::string_view endTag, std::size_t endOffset, std::vector<RangeMark>& list) {
+               std::string_view endTag, std::size_t endOffset, std::vector<RangeMark>& list,
+               Level level = kEveryLevel) {
     const std::size_t first = list.size();
     const char name = endTag[4];
+    int open = 0; // tables open at the tag looked at
     docxml::ScanLtPolling(
         doc.data(), from, std::min(doc.size(), to + endOffset + 1), [&](std::size_t j) {
             if (doc.size() - j < 5)
                 return; // no tag of a table fits
+            if (level.open >= 0 && j >= level.from) {
+                if (const int tag = docxml::TableTagAt(doc, j)) {
+                    open += tag;
+                    return;
+                }
+            }
+            if (level.open >= 0 && open != level.open)
+                return;
             if (doc[j + 1] != '/') {
                 if (doc[j + 3] == name && j <= to && isStart(j))
                     docxml::AppendOrdered(list, first, RangeMark{'S', static_cast<int>(j)},
@@ -39,18 +65,23 @@ void FindMarks(std::string_view doc, std::size_t from, std::size_t to, IsStart i
         });
 }
 
+// The offset of a table's "<w:tbl>" from its "TableStart" position.
+constexpr std::size_t kTableTagOffset = 18;
+
 } // namespace
 
-// The table whose "TableStart" and "TableEnd" markers are at start and end: its
-// rows are looked for up to end + 5, which reaches the last "</w:tr>" directly
-// before the table's "</w:tbl>" (at end + 25). A cut table (the damage or the
-// document's end at end, which is also where the parsers stop reading) also
-// gives the complete cells of a last row that has no end.
+// The table whose "TableStart" marker is at start and whose own "</w:tbl>" is at
+// end + 25: its rows (those of this table, at depth 1 from its "<w:tbl>") are
+// looked for up to end + 5, which reaches the last "</w:tr>" directly before
+// the table's "</w:tbl>". A cut table (the damage or the document's end at
+// end, which is also where the parsers stop reading) also gives the complete
+// cells of a last row that has no end, and the cut cell's paragraphs.
 void DocXml::ParseTable(int start, int end, bool cut) {
     const std::string_view doc = Doc();
     FindMarks(
         doc, static_cast<std::size_t>(start), static_cast<std::size_t>(end) + 5,
-        [&](std::size_t a) { return docxml::IsRowStartTag(doc, a); }, "</w:tr>", 13, m_rowMarks);
+        [&](std::size_t a) { return docxml::IsRowStartTag(doc, a); }, "</w:tr>", 13, m_rowMarks,
+        Level{static_cast<std::size_t>(start) + kTableTagOffset, 1});
     ParseRows(cut);
     m_rowMarks.clear();
     m_cellMarks.clear();
@@ -83,7 +114,8 @@ void DocXml::FindCells(int rowStart, int rowEnd) {
     const std::string_view doc = Doc();
     FindMarks(
         doc, static_cast<std::size_t>(rowStart), static_cast<std::size_t>(rowEnd),
-        [&](std::size_t a) { return docxml::At(doc, a, "<w:tc>"); }, "</w:tc>", 6, m_cellMarks);
+        [&](std::size_t a) { return docxml::At(doc, a, "<w:tc>"); }, "</w:tc>", 6, m_cellMarks,
+        Level{static_cast<std::size_t>(rowStart), 0});
 }
 
 void DocXml::ParseCells(bool cut) {
@@ -103,21 +135,30 @@ void DocXml::ParseCells(bool cut) {
                 whole ? static_cast<std::size_t>(m_cellMarks[i + 1].m_nPos) : m_nLimit,
                 [&](std::size_t a) { return docxml::IsParaStartTag(doc, a); }, "</w:p>", 12,
                 m_cellParaMarks);
-            ParseCellParagraphs();
+            ParseCellParagraphs(!whole);
         }
         m_cellParaMarks.clear();
     }
 }
 
 // No numbering test inside tables; each paragraph ends with a paragraph-end
-// item of its cell.
-void DocXml::ParseCellParagraphs() {
-    for (std::size_t i = 0; i + 1 < m_cellParaMarks.size(); ++i) {
+// item of its cell. In the cell the damage runs through (cut), the paragraph
+// it cuts (the last start without an end) gives its whole text elements as
+// the cell's last paragraph, and nothing when none of them is whole.
+void DocXml::ParseCellParagraphs(bool cut) {
+    const std::size_t n = m_cellParaMarks.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
         if (!docxml::Running())
-            break;
+            return;
         if (m_cellParaMarks[i].m_chKind == 'S' && m_cellParaMarks[i + 1].m_chKind == 'E') {
             ParseParagraph(m_cellParaMarks[i].m_nPos, m_cellParaMarks[i + 1].m_nPos);
             AppendParagraphEnd();
         }
+    }
+    if (cut && n > 0 && m_cellParaMarks[n - 1].m_chKind == 'S' && docxml::Running()) {
+        const std::size_t before = m_items.size();
+        ParseParagraph(m_cellParaMarks[n - 1].m_nPos, static_cast<int>(m_nLimit));
+        if (m_items.size() > before)
+            AppendParagraphEnd();
     }
 }

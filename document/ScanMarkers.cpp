@@ -131,9 +131,20 @@ void DocXml::RemoveTableInnerMarkers() {
             m_markers[out] = std::move(m_markers[i]);
         ++out;
         ++i;
-        if (tableStart)
-            while (i < n - 1 && m_markers[i].m_strName.code() != MarkerName::TableEnd)
-                ++i;
+        if (!tableStart)
+            continue;
+        bool nesting = false;
+        while (i < n - 1 && m_markers[i].m_strName.code() != MarkerName::TableEnd) {
+            nesting = nesting || m_markers[i].m_strName.code() == MarkerName::TableStart;
+            ++i;
+        }
+        if (nesting) {
+            try {
+                m_nestingTables.push_back(m_markers[out - 1].m_nPos);
+            } catch (const std::exception&) {
+                m_bNestingUnknown = true; // every table then looks for its own end
+            }
+        }
     }
     for (; i < n; ++i, ++out)
         if (out != i)

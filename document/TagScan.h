@@ -102,6 +102,67 @@ inline bool IsParaStartTag(std::string_view doc, std::size_t pos) {
     return IsXmlSpace(c) || c == '>' || c == '/';
 }
 
+// 1 for a table start tag "<w:tbl>" at pos, -1 for a table end tag "</w:tbl>",
+// 0 for anything else; the letters after "<w:" tell most tags apart at once.
+inline int TableTagAt(std::string_view doc, std::size_t pos) {
+    if (pos > doc.size() || doc.size() - pos < 7)
+        return 0;
+    const char* p = doc.data() + pos;
+    if (p[3] == 't' && p[4] == 'b')
+        return At(doc, pos, "<w:tbl>") ? 1 : 0;
+    if (p[4] == 't' && p[5] == 'b')
+        return At(doc, pos, "</w:tbl>") ? -1 : 0;
+    return 0;
+}
+
+// The first table tag ("<w:tbl>" or "</w:tbl>", whole in doc) that begins in
+// [from, to) and for which match(pos, TableTagAt(doc, pos)) is true, or `to`.
+// Table tags are few among a document's tags, so they are looked for by their
+// last three bytes "bl>", sixteen positions at a time, not tag by tag.
+template <class Match>
+std::size_t FirstTableTag(std::string_view doc, std::size_t from, std::size_t to, Match&& match) {
+    const char* d = doc.data();
+    const std::size_t n = doc.size();
+    // "bl>" at p ends a tag that begins at p - 4 or p - 5.
+    auto at = [&](std::size_t p) -> std::size_t {
+        for (const std::size_t back : {std::size_t{5}, std::size_t{4}}) {
+            if (p < from + back || p - back >= to)
+                continue;
+            if (const int kind = TableTagAt(doc, p - back); kind != 0 && match(p - back, kind))
+                return p - back;
+        }
+        return to;
+    };
+    std::size_t p = from + 4;
+    const std::size_t end = std::min(n >= 2 ? n - 2 : 0, to + 5); // "bl>" lies in doc
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi8('b');
+    const __m128i l = _mm_set1_epi8('l');
+    const __m128i gt = _mm_set1_epi8('>');
+    for (; p + 16 <= end; p += 16) {
+        const __m128i hits = _mm_and_si128(
+            _mm_and_si128(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p)), b),
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1)), l)),
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 2)), gt));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (mask) {
+            const std::size_t found = at(p + static_cast<std::size_t>(__builtin_ctz(mask)));
+            if (found != to)
+                return found;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p < end; ++p)
+        if (d[p] == 'b' && d[p + 1] == 'l' && d[p + 2] == '>') {
+            const std::size_t found = at(p);
+            if (found != to)
+                return found;
+        }
+    return to;
+}
+
 // A row start tag at pos: "<w:tr" followed by white space or ">"; the row scan
 // looks at 13 bytes there.
 inline bool IsRowStartTag(std::string_view doc, std::size_t pos) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,26 @@ const char* const kSeeds[] = {
     "& < ></w:t></w:r></w:p><w:p w:rsidR=\"2\"><w:r><w:t>cut\x01<w:tbl><w:tr><w:tc><w:p><w:r>",
 };
 
+// Tables nested deep: whole, cut by garbage halfway out, and without any end.
+std::vector<std::string> NestedSeeds() {
+    const std::string open = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc><w:p w:rsidR=\"2\"><w:r><w:t>a"
+                             "</w:t></w:r></w:p>";
+    const std::string close = "<w:p w:rsidR=\"3\"><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>"
+                              "</w:tbl>";
+    std::string whole = "<w:document><w:body>                  ";
+    for (int i = 0; i < 300; ++i)
+        whole += open;
+    whole += "<w:p w:rsidR=\"4\"><w:r><w:t>inner</w:t></w:r></w:p>";
+    const std::string cut = whole + close + close + "<w:p w:rsidR=\"5\"><w:r><w:t>c\x01\x02";
+    for (int i = 0; i < 300; ++i)
+        whole += close;
+    whole += "</w:body></w:document>";
+    std::string unended(18, ' ');
+    for (int i = 0; i < 2000; ++i)
+        unended += "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>";
+    return {whole, cut, unended};
+}
+
 // Every tag of a page is one that the writer makes: nothing of the document
 // became markup.
 bool OnlyTheWritersTags(const std::string& page) {
@@ -65,6 +86,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* seeds = std::getenv("QDR_FUZZ_WRITE_SEEDS")) {
         int n = 0;
         for (const char* seed : kSeeds)
+            std::ofstream(std::filesystem::path(seeds) / ("seed" + std::to_string(n++)),
+                          std::ios::binary)
+                << seed;
+        for (const std::string& seed : NestedSeeds())
             std::ofstream(std::filesystem::path(seeds) / ("seed" + std::to_string(n++)),
                           std::ios::binary)
                 << seed;

@@ -204,7 +204,7 @@ private:
                 const unsigned paras = 1 + m_rng() % 2;
                 for (unsigned p = 0; p < paras; ++p)
                     t += Paragraph();
-                if (depth < 2 && Chance(6))
+                if (depth < 3 && Chance(6))
                     t += Table(depth + 1) + Paragraph();
                 t += Noise() + "</w:tc>";
             }

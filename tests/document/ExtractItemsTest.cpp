@@ -367,18 +367,17 @@ TEST(ExtractItems, NestedTable) {
     std::vector<std::tuple<std::string, bool, int, int>> got;
     for (const Item& i : items)
         got.emplace_back(i.text, i.inTable, i.row, i.cell);
-    // The inner rows are numbered on from the outer rows before them; the outer row
-    // holding the inner table gives no cells; the paragraph after the inner table
-    // is a top-level paragraph.
+    // The nested table is part of its outer cell: its paragraphs, and the one
+    // after it, are paragraphs of row 2 cell 1; the outer rows alone count.
     EXPECT_EQ(got,
               (std::vector<std::tuple<std::string, bool, int, int>>{{"o1", true, 1, 1},
                                                                     {"###", true, 1, 1},
                                                                     {"i1", true, 2, 1},
                                                                     {"###", true, 2, 1},
-                                                                    {"i2", true, 3, 1},
-                                                                    {"###", true, 3, 1},
-                                                                    {"after", false, 0, 0},
-                                                                    {"###", false, 0, 0}}));
+                                                                    {"i2", true, 2, 1},
+                                                                    {"###", true, 2, 1},
+                                                                    {"after", true, 2, 1},
+                                                                    {"###", true, 2, 1}}));
 }
 
 TEST(ExtractItems, ProgressCountsStartMarkers) {

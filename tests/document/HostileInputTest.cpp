@@ -72,8 +72,58 @@ TEST(HostileInput, ParagraphsWithoutEndsAfterDamage) {
         xml += i % 2 ? "<w:p>" : "<w:p>x &amp; y";
     std::vector<reference::Item> items;
     EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
-    ASSERT_EQ(items.size(), 400001u); // the last "<w:p>" is too short for a paragraph start
+    // The last "<w:p>" is too short for a paragraph start; the one before it, cut
+    // by the document's end with no text element, gives nothing.
+    ASSERT_EQ(items.size(), 400000u);
     EXPECT_EQ(items[0].text, "a");
+}
+
+// Tables that do not nest whole, in a document without damage: a table without
+// its own end is read as a cut table, up to the document's end, once, so the
+// work stays linear.
+TEST(HostileInput, TablesThatDoNotNestWhole) {
+    RunningFlag running;
+    std::string body;
+    for (int i = 0; i < 200000; ++i)
+        body += "<w:tbl><w:tbl><w:tr w:rsidR=\"1\"><w:tc><w:p w:rsidR=\"1\"><w:r><w:t>x</w:t>"
+                "</w:r></w:p></w:tc></w:tr></w:tbl>";
+    const std::string xml = doctest::Document(body);
+    EXPECT_LT(PageSize(xml), xml.size());
+}
+
+// Tables nested 10,000 deep, one paragraph before and one after each nested
+// table: every text shows, in the one outer cell, in document order; whole, and
+// cut in the middle.
+TEST(HostileInput, DeeplyNestedTables) {
+    RunningFlag running;
+    constexpr int kLevels = 10000;
+    std::string xml = doctest::Document("");
+    const std::string tail = xml.substr(xml.find("</w:body>"));
+    xml.resize(xml.find("</w:body>"));
+    std::string closing;
+    for (int i = 0; i < kLevels; ++i) {
+        xml += "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + doctest::Para(doctest::WRun("a"));
+        closing += doctest::Para(doctest::WRun("b")) + "</w:tc></w:tr></w:tbl>";
+    }
+    xml += doctest::Para(doctest::WRun("inner"));
+    const std::string whole = xml + closing + tail;
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(whole, &items), 2 * whole.size());
+    ASSERT_EQ(items.size(), 2u * (2 * kLevels + 1));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_TRUE(items[i].inTable) << i;
+        ASSERT_EQ(std::make_pair(items[i].row, items[i].cell), std::make_pair(1, 1)) << i;
+    }
+    EXPECT_EQ(items[2 * kLevels].text, "inner");
+    EXPECT_EQ(items.back().text, "###");
+    EXPECT_EQ(items[items.size() - 2].text, "b");
+    // Cut by garbage halfway out: the texts before the cut, all in the cell.
+    const std::string cut = xml + closing.substr(0, closing.size() / 2) + "\x01\x02";
+    items.clear();
+    EXPECT_LT(PageSize(cut, &items), 2 * cut.size());
+    ASSERT_GT(items.size(), 2u * kLevels);
+    for (const reference::Item& item : items)
+        ASSERT_TRUE(item.inTable);
 }
 
 } // namespace

@@ -234,14 +234,45 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"CutInsideARow", Head() + kTwoRowTable,
                     "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
                     "<tr><td><p>c</p></td><td><p>de</p></td></tr></table>"},
-        // ... and the whole paragraphs of the cell it runs through. The cut
-        // paragraph itself, the last start of the marker list, keeps its text
-        // after the table.
+        // ... and the whole paragraphs of the cell it runs through, then the
+        // whole text elements of the paragraph it cuts, in that cell.
         FixtureCase{"CutInsideACellParagraph",
                     Head() + kTwoRowTable + "<w:p w:rsidR=\"1\"><w:r><w:t>f</w:t></w:r>",
                     "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
-                    "<tr><td><p>c</p></td><td><p>de</p></td></tr></table><p>" +
-                        Plain("f") + "</p>"},
+                    "<tr><td><p>c</p></td><td><p>de</p><p>f</p></td></tr></table>"},
+        FixtureCase{"GarbageInACellsLastParagraph",
+                    Head() + kTwoRowTable.substr(0, kTwoRowTable.rfind("<w:p ")) +
+                        Para(WRun("b2x")) + "<w:p w:rsidR=\"1\">" + WRun("b2y") +
+                        "<w:r><w:t>b2z\x01\x9F</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                        "</w:body></w:document>",
+                    "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
+                    "<tr><td><p>c</p></td><td><p>b2x</p><p>b2y</p></td></tr></table>"},
+        // A cut paragraph that kept nothing gives no empty line, in a cell or
+        // outside tables.
+        FixtureCase{"CellParagraphThatKeptNothing",
+                    Head() + kTwoRowTable.substr(0, kTwoRowTable.rfind("<w:p ")) +
+                        Para(WRun("b2x")) + "<w:p w:rsidR=\"1\"><w:r><w:t>b2z\x01",
+                    "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
+                    "<tr><td><p>c</p></td><td><p>b2x</p></td></tr></table>"},
+        FixtureCase{"ParagraphThatKeptNothing",
+                    Head() + Para(WRun("one")) + "<w:p w:rsidR=\"1\"><w:r><w:t>tw",
+                    "<p>" + Plain("one") + "</p>"},
+        // A table nested in a cell shows as part of that cell: its paragraphs
+        // among the cell's own, in document order, and the outer table whole.
+        FixtureCase{"NestedTable",
+                    Document(Para(WRun("aa")) + "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                             Para(WRun("c1")) + doctest::Table({{"inner", "x"}, {"y"}}) +
+                             Para(WRun("c1b")) + "</w:tc><w:tc>" + Para(WRun("c2")) +
+                             "</w:tc></w:tr></w:tbl>" + Para(WRun("zz"))),
+                    "<p>" + Plain("aa") +
+                        "</p><table border=1><tr><td><p>c1</p><p>inner</p><p>x</p><p>y</p>"
+                        "<p>c1b</p></td><td><p>c2</p></td></tr></table><p>" +
+                        Plain("zz") + "</p>"},
+        FixtureCase{"CutInsideANestedTable",
+                    Head() + "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + Para(WRun("c1")) +
+                        "<w:tbl><w:tr w:rsidR=\"2\"><w:tc>" + Para(WRun("in")) +
+                        "<w:p w:rsidR=\"3\">" + WRun("ne") + "<w:r><w:t>r\x02",
+                    "<table border=1><tr><td><p>c1</p><p>in</p><p>ne</p></td></tr></table>"},
         FixtureCase{"CutInsideACell",
                     Head() +
                         kTwoRowTable.substr(0, kTwoRowTable.find("<w:tc>" + Para(WRun("c"))) + 14),

@@ -427,6 +427,9 @@ struct Engine {
             const Marker* next = last ? nullptr : &markers[i + 1];
             if (m.name == "ParaStart") {
                 ++k;
+                // A paragraph that the damage cut and that kept no text element
+                // gives no paragraph end.
+                bool kept = true;
                 if (next && next->name == "ParaEnd") {
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
                     const long long end = tagOf(*next) + 6;
@@ -435,48 +438,61 @@ struct Engine {
                         numbering(m.pos, next->pos);
                         paragraph(m.pos, next->pos);
                     } else {
-                        cutParagraph(m.pos, dmg);
+                        kept = cutParagraph(m.pos, dmg);
                     }
                 } else if (isDamaged) {
                     const long long following = next ? tagOf(*next) : L;
                     if (following >= damageFrom(doc, m.pos, L))
-                        cutParagraph(m.pos, damageFrom(doc, m.pos, following, false));
+                        kept = cutParagraph(m.pos, damageFrom(doc, m.pos, following, false));
                 }
-                paraEnd(false);
+                if (kept)
+                    paraEnd(false);
             }
             props.numbered = false;
             if (m.name == "TableStart") {
                 item.inTable = true;
                 ++k;
-                if (next && next->name == "TableEnd") {
+                if (next && next->name == "TableEnd")
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
-                    const long long end = tagOf(*next) + 8;
-                    const long long dmg = damageFrom(doc, tagOf(m), end, false);
-                    if (dmg == end) {
-                        table(m.pos, next->pos, false);
-                    } else {
-                        readUpTo(dmg);
-                        table(m.pos, dmg, true);
-                        readAll();
-                    }
-                } else if (isDamaged) {
-                    const long long dmg = damageFrom(doc, tagOf(m), L, false);
-                    readUpTo(dmg);
-                    table(m.pos, dmg, true);
+                // The table's own "</w:tbl>": the first one before any garbage
+                // where as many "</w:tbl>" as "<w:tbl>" were met from its own.
+                const long long tag = tagOf(m);
+                const long long garbage = damageFrom(doc, tag, L, false);
+                long long own = -1;
+                int open = 0;
+                for (long long a = tag; a < garbage && own < 0; ++a) {
+                    if (window(doc, a, 7) == "<w:tbl>")
+                        ++open;
+                    if (window(doc, a, 8) == "</w:tbl>" && --open == 0)
+                        own = a;
+                }
+                // What the table took: the markers before it are its.
+                long long after = garbage;
+                if (own >= 0) {
+                    table(m.pos, own - 25, false);
+                    after = own + 8;
+                } else {
+                    readUpTo(garbage);
+                    table(m.pos, garbage, true);
                     readAll();
                 }
                 item.inTable = false;
                 nRow = nCell = 0;
                 item.row = item.cell = 0;
+                while (i + 1 < n && tagOf(markers[i + 1]) < after)
+                    ++i;
             }
         }
     }
 
-    void cutParagraph(long long start, long long limit) {
+    // True when the paragraph kept a text element.
+    bool cutParagraph(long long start, long long limit) {
+        const size_t before = items.size();
         readUpTo(limit);
         numbering(start, limit);
         paragraph(start, limit);
         readAll();
+        return items.size() > before;
     }
 
     void numbering(long long p, long long q) {
@@ -574,13 +590,38 @@ struct Engine {
         }
     }
 
+    // The tables open at each position p of doc in [from, to]: "<w:tbl>" tags
+    // that begin in [from, p) less the "</w:tbl>" tags there (none before from).
+    struct OpenTables {
+        long long from;
+        std::vector<int> open;
+        int operator()(long long p) const {
+            return p < from || p - from >= (long long)open.size() ? 0 : open[p - from];
+        }
+    };
+    OpenTables openTables(long long from, long long to) const {
+        OpenTables t{from, {}};
+        int depth = 0;
+        for (long long p = from; p <= to; ++p) {
+            t.open.push_back(depth);
+            if (window(*d, p, 7) == "<w:tbl>")
+                ++depth;
+            if (window(*d, p, 8) == "</w:tbl>")
+                --depth;
+        }
+        return t;
+    }
+
+    // The rows of the table itself (one table open), the cells of the row itself
+    // (none open from the row's start); the paragraphs of a cell at any depth.
     void table(long long start, long long end, bool cutTable) {
+        const OpenTables openAt = openTables(start + 18, end + 5 + 13);
         for (long long a = start; a <= end + 5; ++a) {
             if (!running())
                 break;
-            if (rowStart(window(*d, a, 13)))
+            if (rowStart(window(*d, a, 13)) && openAt(a) == 1)
                 rowMarks.push_back({'S', (int)a});
-            if (window(*d, a + 13, 7) == "</w:tr>")
+            if (window(*d, a + 13, 7) == "</w:tr>" && openAt(a + 13) == 1)
                 rowMarks.push_back({'E', (int)a});
         }
         for (size_t i = 0; i < rowMarks.size(); ++i) {
@@ -594,12 +635,13 @@ struct Engine {
             if (whole || cutRow) {
                 item.row = ++nRow;
                 const long long rowEnd = whole ? rowMarks[i + 1].second : end;
+                const OpenTables inRowAt = openTables(rowMarks[i].second, rowEnd + 6);
                 for (long long a = rowMarks[i].second; a <= rowEnd; ++a) {
                     if (!running())
                         break;
-                    if (window(*d, a, 6) == "<w:tc>")
+                    if (window(*d, a, 6) == "<w:tc>" && inRowAt(a) == 0)
                         cellMarks.push_back({'S', (int)a});
-                    if (window(*d, a + 6, 7) == "</w:tc>")
+                    if (window(*d, a + 6, 7) == "</w:tc>" && inRowAt(a + 6) == 0)
                         cellMarks.push_back({'E', (int)a});
                 }
                 cells(cutRow, end);
@@ -631,13 +673,25 @@ struct Engine {
                     if (window(*d, a + 12, 6) == "</w:p>")
                         cellParaMarks.push_back({'E', (int)a});
                 }
+                bool stopped = false;
                 for (size_t j = 0; j + 1 < cellParaMarks.size(); ++j) {
-                    if (!running())
+                    if (!running()) {
+                        stopped = true;
                         break;
+                    }
                     if (cellParaMarks[j].first == 'S' && cellParaMarks[j + 1].first == 'E') {
                         paragraph(cellParaMarks[j].second, cellParaMarks[j + 1].second);
                         paraEnd(true);
                     }
+                }
+                // The cell the cut runs through: the paragraph it cuts, its whole
+                // text elements, as the cell's last paragraph.
+                if (!whole && !stopped && !cellParaMarks.empty() &&
+                    cellParaMarks.back().first == 'S' && running()) {
+                    const size_t before = items.size();
+                    paragraph(cellParaMarks.back().second, limit);
+                    if (items.size() > before)
+                        paraEnd(true);
                 }
             }
             cellParaMarks.clear();
