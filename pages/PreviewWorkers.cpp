@@ -149,6 +149,7 @@ struct CQuorvelFilePreviewDlg::PendingLoad {
     bool finished = false;
     bool loaded = false;
     QMetaObject::Connection connection;
+    QMetaObject::Connection ended; // the render process went: no load will come
 };
 
 // Navigations go one after the other: one asked for while the browser is
@@ -176,6 +177,13 @@ void CQuorvelFilePreviewDlg::Navigate(const QUrl& target) {
                         load->loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
                         load->done.notify_all();
                     });
+        load->ended =
+            connect(m_browser, &platform::SimpleBrowser::renderProcessEnded, m_browser, [load] {
+                std::lock_guard lock(load->mutex);
+                load->finished = true;
+                load->loaded = false;
+                load->done.notify_all();
+            });
         m_browser->navigateUrl(target);
     });
     m_pendingLoad = load;
@@ -192,8 +200,17 @@ bool CQuorvelFilePreviewDlg::WaitForLoad() {
                             [&load] { return load->finished; });
         loaded = load->loaded;
     }
-    UiCall([&load] { QObject::disconnect(load->connection); });
+    UiCall([&load] {
+        QObject::disconnect(load->connection);
+        QObject::disconnect(load->ended);
+    });
     return loaded;
+}
+
+void CQuorvelFilePreviewDlg::WaitForPage() {
+    if (!m_pendingLoad || WaitForLoad())
+        return;
+    UiCall([this] { ShowNoPreview(kPreviewNotLoadedText); });
 }
 
 // ---- The common start ---------------------------------------------------------
@@ -248,7 +265,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         const std::string message = app.WriteMessagePage(std::u16string(text.begin(), text.end()));
         if (!message.empty() && platform::exists(message))
             page->Navigate(message);
-        page->WaitForLoad(); // the watch goes before the worker does
+        page->WaitForPage(); // the watch goes before the worker does
         page->ShowFinished();
         page->ShowProgress(false);
         // The work folder stays: the browser shows a page from it.
@@ -313,7 +330,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         // The rendition's file goes with the work folder below: the page must
         // be in the browser first.
         page->Navigate(rendition);
-        page->WaitForLoad();
+        page->WaitForPage();
         page->SetStatusText(documentWhole ? kPreviewCompletedText : kDamagedText);
         doc.Clear();
         if (doc.m_file.isOpen())
@@ -338,7 +355,7 @@ unsigned CQuorvelFilePreviewDlg::EndStandardAborted(const std::string& inputFile
     ShowProgress(false);
     const QString name = fromPath(GetApp().GetFileName(inputFile));
     Navigate(AbortedPageUrl(name, why));
-    WaitForLoad();
+    WaitForPage();
     GetApp().DeleteTempFolder();
     SetStatusText(kAbortedText);
     EndRun(GetApp().m_bProcessRunning);
