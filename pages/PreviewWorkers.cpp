@@ -471,10 +471,11 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
 
     std::error_code ec;
     if (rebuilt && zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
-        page->SetStatusText(kPreviewCompletedText);
-        page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
-        if (!documentWhole)
-            page->AppendLog(QString::fromLatin1(kDamagedText));
+        // A package made of a document that the salvage could not read whole
+        // is no plain success, as on the Standard page.
+        const char* result = documentWhole ? kPreviewCompletedText : kDamagedText;
+        page->SetStatusText(result);
+        page->AppendLog(QString::fromLatin1(result));
     } else {
         // The rebuild (in the work folder) or the packing did not leave a whole package.
         page->SetStatusText(kAbortedText);

@@ -372,8 +372,8 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
 }
 
 // A copy cut inside its main document: the preview shows what is there and
-// says that the document was damaged, in the Standard status line and in the
-// Advanced log.
+// says that the document was damaged, in the status line of both modes and as
+// the Advanced log's last line.
 TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
     const QString damaged =
         QStringLiteral("The document was damaged: part of its text may be missing.");
@@ -396,8 +396,9 @@ TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
     modePage->show();
     run(RECOVERY_MODE_ADVANCED);
     expectFinished();
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), QStringList({kCompleted, damaged}));
-    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_EQ(logLines().back(), damaged);
+    EXPECT_FALSE(logLines().contains(kCompleted));
+    EXPECT_EQ(statusText(), damaged);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-damaged")));
 }
