@@ -8,6 +8,7 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -95,6 +96,11 @@ bool CQuorvelFilePreviewDlg::OnInitDialog() {
     } else {
         m_listLog->show();
         m_listLog->setColumn(QStringLiteral(" "), 1500);
+        // One column of lines and nothing to name: no header row, and the
+        // column as wide as the list, so that no scrollbar shows until a line
+        // is wider than that (AppendLog widens it).
+        m_listLog->header()->hide();
+        m_listLog->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
     m_btnHome->show();

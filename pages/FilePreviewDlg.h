@@ -93,6 +93,9 @@ public:
 
     // True from set-up's start of the worker until the worker has ended.
     bool IsWorkerAlive() const { return m_worker.alive(); }
+    // Appends a line to the Advanced log; the log's one column widens to a
+    // line wider than the list. Any thread.
+    void AppendLog(const QString& line);
 
     // The save page made by the last Next; null before the first.
     QPointer<CQuorvelSaveFilesDlg> m_pSaveDlg;
@@ -130,7 +133,6 @@ private:
     // Worker helpers: blocking calls onto the user-interface thread.
     bool StartRun(); // the common start; false when the input is missing
     void SetStatusText(std::string_view text);
-    void AppendLog(const QString& line);
     void ShowStatus(bool shown);
     void ShowProgress(bool shown);
     void ShowFinished(); // Stop hidden, Next shown

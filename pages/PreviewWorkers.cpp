@@ -22,6 +22,7 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWebEngineLoadingInfo>
@@ -83,8 +84,15 @@ void CQuorvelFilePreviewDlg::SetStatusText(std::string_view text) {
     });
 }
 
+// The log's column fills the list and grows with a line wider than that,
+// which the horizontal scrollbar then reaches.
 void CQuorvelFilePreviewDlg::AppendLog(const QString& line) {
-    m_listLog->insertAtEnd(line);
+    const int row = m_listLog->insertAtEnd(line);
+    UiCall([this, row] {
+        const int width = m_listLog->sizeHintForIndex(m_listLog->model()->index(row, 0)).width();
+        if (width > m_listLog->header()->minimumSectionSize())
+            m_listLog->header()->setMinimumSectionSize(width);
+    });
 }
 
 void CQuorvelFilePreviewDlg::ShowStatus(bool shown) {

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -264,8 +265,9 @@ TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
         auto* log = child<platform::ReportList>("IDC_LIST_LOG");
         EXPECT_TRUE(log->isVisible());
         EXPECT_EQ(log->columnCount(), 1);
-        EXPECT_EQ(log->headerItem()->text(0), QStringLiteral(" "));
-        EXPECT_EQ(log->header()->sectionSize(0), 1500);
+        // No empty header row, and the column as wide as the list.
+        EXPECT_TRUE(log->header()->isHidden());
+        EXPECT_EQ(log->header()->sectionSize(0), log->viewport()->width());
     }
     EXPECT_TRUE(child("IDC_LIST_THUMBNAILS")->isVisible());
 
@@ -277,6 +279,22 @@ TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
     EXPECT_TRUE(event.isAccepted());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     ASSERT_TRUE(waitForRunEnd());
+
+    if (!standard) {
+        // A line wider than the list widens the column, and only then does
+        // the scrollbar come to reach it.
+        auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+        EXPECT_FALSE(log->horizontalScrollBar()->isVisible());
+        page->AppendLog(QStringLiteral("Repairing process aborted: could not write to \"/") +
+                        QString(100, QLatin1Char('x')) + QStringLiteral("\"."));
+        QTest::qWait(50);
+        const int last = log->topLevelItemCount() - 1;
+        EXPECT_GE(log->header()->sectionSize(0),
+                  log->sizeHintForIndex(log->model()->index(last, 0)).width());
+        EXPECT_GT(log->header()->sectionSize(0), log->viewport()->width());
+        EXPECT_TRUE(log->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-long-line")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PreviewLayoutTest,
