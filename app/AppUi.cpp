@@ -19,6 +19,13 @@ constexpr char kHelpMissing[] =
 constexpr char kHelpNoBrowser[] =
     "No program is set to open web pages, so the help could not be shown. The help file "
     "is:\n%1";
+constexpr char kHelpBrowserFailed[] =
+    "The program set to open web pages could not show the help. The help file is:\n%1";
+
+// The opener's exit status when it found no program for the page (xdg-open's
+// "a required tool could not be found"), and the shell's for a missing opener.
+constexpr int kOpenerFoundNone = 3;
+constexpr int kNoOpener = 127;
 
 // How long the opener's failure is still taken for an answer to Help: an opener
 // that starts a browser in the foreground ends only with it, much later, and
@@ -28,7 +35,8 @@ constexpr qint64 kOpenerAnswerMs = 15000;
 // Hands the help page to the desktop's opener, xdg-open, which asks the
 // program set to open web pages to show it, and returns at once. When the
 // opener fails (no such program, or no opener at all), the user is told so,
-// with the help file's full path. The opener runs in the background of a
+// with the help file's full path: that none is set, or that the one set could
+// not show it (a browser that refuses to run for root, say). The opener runs in the background of a
 // shell that waits for it: the program's end ends the shell only, never the
 // browser that the opener started.
 void openHelpPage(const QString& helpPath) {
@@ -41,23 +49,26 @@ void openHelpPage(const QString& helpPath) {
     opener->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer since;
     since.start();
-    const auto tell = [helpPath] {
-        platform::messageBox(nullptr, QString::fromLatin1(kHelpNoBrowser).arg(helpPath),
+    const auto tell = [helpPath](const char* text) {
+        platform::messageBox(nullptr, QString::fromLatin1(text).arg(helpPath),
                              platform::MB_ICONINFORMATION);
     };
     QObject::connect(opener, &QProcess::finished, opener,
                      [opener, since, tell](int code, QProcess::ExitStatus status) {
                          opener->deleteLater();
-                         if ((status != QProcess::NormalExit || code != 0) &&
-                             since.elapsed() < kOpenerAnswerMs)
-                             tell();
+                         if ((status == QProcess::NormalExit && code == 0) ||
+                             since.elapsed() >= kOpenerAnswerMs)
+                             return;
+                         const bool none = status == QProcess::NormalExit &&
+                                           (code == kOpenerFoundNone || code == kNoOpener);
+                         tell(none ? kHelpNoBrowser : kHelpBrowserFailed);
                      });
     QObject::connect(opener, &QProcess::errorOccurred, opener,
                      [opener, tell](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
                              return;
                          opener->deleteLater();
-                         tell();
+                         tell(kHelpNoBrowser);
                      });
     opener->start();
 }

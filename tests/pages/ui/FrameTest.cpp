@@ -357,10 +357,18 @@ TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMiss
     EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
-// No program is set to open web pages (the opener fails): Help says so and
-// names the help file's full path.
-TEST_F(FrameTest, HelpWithoutAProgramForWebPagesSaysSoAndWhereTheHelpFileIs) {
-    FakeOpener opener(3);
+struct OpenerFailure {
+    int status;       // the opener's exit status
+    const char* text; // what Help then says, before the help file's path
+};
+
+class HelpOpenerTest : public FrameTest, public ::testing::WithParamInterface<OpenerFailure> {};
+
+// The opener finds no program for web pages (3: xdg-open's "a required tool
+// could not be found"; 127: no opener at all), or the one set fails (4): Help
+// says which and names the help file's full path.
+TEST_P(HelpOpenerTest, HelpThatNoBrowserCouldShowSaysSoAndWhereTheHelpFileIs) {
+    FakeOpener opener(GetParam().status);
     const fs::path help = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
                           "QuorvelTools Dotx Repair.html";
     std::ofstream(help) << "help";
@@ -370,12 +378,21 @@ TEST_F(FrameTest, HelpWithoutAProgramForWebPagesSaysSoAndWhereTheHelpFileIs) {
     EXPECT_EQ(opener.opened(), help.string());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              QStringLiteral("No program is set to open web pages, so the help could not be "
-                             "shown. The help file is:\n") +
-                  QString::fromStdString(help.string()));
+              QString::fromLatin1(GetParam().text) + QString::fromStdString(help.string()));
     EXPECT_EQ(boxes.shown()[0].type, 0x40u);
     EXPECT_FALSE(boxes.shown()[0].hadOwner);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HelpOpenerTest,
+    ::testing::Values(
+        OpenerFailure{3, "No program is set to open web pages, so the help could not be shown. "
+                         "The help file is:\n"},
+        OpenerFailure{127, "No program is set to open web pages, so the help could not be "
+                           "shown. The help file is:\n"},
+        OpenerFailure{4, "The program set to open web pages could not show the help. The help "
+                         "file is:\n"}),
+    [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 // The build puts our own help page beside the program, where Help finds it;
 // it is a page the browser shows, about this program's pages and modes.
