@@ -55,7 +55,7 @@ public:
     int ExitInstance();
     // "Help": opens the help page "QuorvelTools Dotx Repair.html" beside the
     // program in the desktop's browser, or says it is missing, or that no
-    // program is set to open web pages (naming the file's full path).
+    // program set to open web pages could show it (naming the file's path).
     void ShowHelp();
     // "About": runs the about box modally.
     void ShowAbout();

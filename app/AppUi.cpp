@@ -34,11 +34,11 @@ constexpr qint64 kOpenerAnswerMs = 15000;
 
 // Hands the help page to the desktop's opener, xdg-open, which asks the
 // program set to open web pages to show it, and returns at once. When the
-// opener fails (no such program, or no opener at all), the user is told so,
-// with the help file's full path: that none is set, or that the one set could
-// not show it (a browser that refuses to run for root, say). The opener runs in the background of a
-// shell that waits for it: the program's end ends the shell only, never the
-// browser that the opener started.
+// opener fails, the user is told so with the help file's full path: that no
+// such program is set (or there is no opener at all), or that the one set
+// could not show the page (a browser that refuses to run for root, say). The
+// opener runs in the background of a shell that waits for it: the program's
+// end ends the shell only, never the browser that the opener started.
 void openHelpPage(const QString& helpPath) {
     auto* opener = new QProcess(QCoreApplication::instance());
     opener->setProgram(QStringLiteral("/bin/sh"));

@@ -12,8 +12,7 @@
 // why nothing was recovered, each with a policy that lets it run and load
 // nothing; the failure page, which is plain text), JavaScript is off in it,
 // and the view's request interceptor blocks every request that is not local
-// (platform::SimpleBrowser).
-// Every other user keeps the sandbox.
+// (platform::SimpleBrowser). Every other user keeps the sandbox.
 void PrepareApplication() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::geteuid() == 0)
