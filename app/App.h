@@ -55,7 +55,8 @@ public:
     // Cleans up after InitInstance; the result is the process exit code.
     int ExitInstance();
     // "Help": opens the help page "QuorvelTools Dotx Repair.html" beside the
-    // program in the desktop's browser, or says it is missing.
+    // program in the desktop's browser, or says it is missing, or that no
+    // program set to open web pages could show it (naming the file's path).
     void ShowHelp();
     // "About": runs the about box modally.
     void ShowAbout();

@@ -2,6 +2,7 @@
 // application object's start-up and exit. The single-instance guard took its
 // lock during static initialisation, before this runs.
 #include "app/App.h"
+#include "app/PrepareApplication.h"
 
 #include "platform/qt/BlackStyle.h"
 #include "resources/images/Images.h"
@@ -9,8 +10,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // The web view of the preview page shares OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareApplication();
     QApplication app(argc, argv);
     platform::applyBlackStyle(app);
     QApplication::setWindowIcon(loadIcon(IDI_MAIN));

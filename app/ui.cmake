@@ -2,7 +2,7 @@
 # About of the Help menu, start-up and exit). It and the pages call each other,
 # so the two static libraries link each other. Start-up reaches the program's
 # guard object, which only the executable defines.
-add_library(app_ui STATIC AppUi.cpp StartUp.cpp)
+add_library(app_ui STATIC AppUi.cpp PrepareApplication.cpp StartUp.cpp)
 target_include_directories(app_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC app_core platform_qt pages)
 

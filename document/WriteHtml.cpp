@@ -21,6 +21,7 @@
 
 #include "document/DocXml.h"
 #include "document/HtmlText.h"
+#include "document/PagePolicy.h"
 #include "document/ReadableColor.h"
 #include "document/TagScan.h"
 
@@ -41,6 +42,7 @@ bool Given(std::string_view value) {
 constexpr std::string_view kHead =
     "<Html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
     "content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body>";
+static_assert(kHead.find(kPagePolicy) != std::string_view::npos);
 constexpr std::string_view kEmptyParagraph = "<p>&nbsp;</p>";
 
 // Collects the page in memory and writes it in large pieces. After a failed

@@ -1,5 +1,6 @@
 #include "pages/AbortedPage.h"
 
+#include "document/PagePolicy.h"
 #include "pages/SaveSteps.h"
 
 #include <QByteArray>
@@ -23,7 +24,9 @@ QString AbortedPageHtml(const QString& fileName, const StepResult& why) {
     const QString line = why.failed() ? QString::fromLatin1(kAbortedPageReason).arg(reasonText(why))
                                       : QString::fromLatin1(kAbortedPageStopped);
     return QStringLiteral(
-               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+               "<meta http-equiv=\"Content-Security-Policy\" content=\"%4\">"
+               "<title>%1</title>\n"
                "<style>\n"
                "html, body { height: 100%; margin: 0; background: #ffffff; color: #202020;"
                " font-family: sans-serif; }\n"
@@ -35,7 +38,8 @@ QString AbortedPageHtml(const QString& fileName, const StepResult& why) {
                "</style></head>\n"
                "<body><div><h1>%2</h1><p>%3</p></div></body></html>\n")
         .arg(QString::fromLatin1(kAbortedPageTitle).toHtmlEscaped(), heading.toHtmlEscaped(),
-             line.toHtmlEscaped());
+             line.toHtmlEscaped(),
+             QString::fromLatin1(kPagePolicy.data(), qsizetype(kPagePolicy.size())));
 }
 
 QUrl AbortedPageUrl(const QString& fileName, const StepResult& why) {

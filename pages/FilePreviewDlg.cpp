@@ -8,6 +8,7 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -73,12 +74,33 @@ bool CQuorvelFilePreviewDlg::OnInitDialog() {
     if (GetApp().m_nRecoveryMode == RECOVERY_MODE_STANDARD) {
         m_browser = new platform::SimpleBrowser(this);
         m_browser->setObjectName(QStringLiteral("m_browser"));
+        m_staticNoPreview = new QLabel(this);
+        m_staticNoPreview->setObjectName(QStringLiteral("IDC_STATIC_NO_PREVIEW"));
+        m_staticNoPreview->setGeometry(kBrowserRect);
+        m_staticNoPreview->setWordWrap(true);
+        m_staticNoPreview->setAlignment(Qt::AlignCenter);
+        // The look of the program's own pages in the browser.
+        m_staticNoPreview->setStyleSheet(
+            QStringLiteral("QLabel { background: #ffffff; color: #202020;"
+                           " border-left: 4px solid #f3a72c; padding: 16px 24px; }"));
+        m_staticNoPreview->hide();
+        connect(m_browser, &platform::SimpleBrowser::renderProcessEnded, this,
+                [this] { ShowNoPreview(kPreviewEndedText); });
+        connect(m_browser, &platform::SimpleBrowser::loadFinished, this, [this](bool ok) {
+            if (ok)
+                m_staticNoPreview->hide();
+        });
         m_browser->create(kBrowserRect); // a browser that is slow to start still serves
         m_browser->show();
         m_listLog->hide();
     } else {
         m_listLog->show();
         m_listLog->setColumn(QStringLiteral(" "), 1500);
+        // One column of lines and nothing to name: no header row, and the
+        // column as wide as the list, so that no scrollbar shows until a line
+        // is wider than that (AppendLog widens it).
+        m_listLog->header()->hide();
+        m_listLog->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
     m_btnHome->show();
@@ -97,13 +119,24 @@ void CQuorvelFilePreviewDlg::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-// Next, Back and Home hide the page: the browser lets the rendition go (its
-// memory with it) and shows "about:blank". Minimising hides it too, but
-// spontaneously, and keeps it.
+// Back and Home hide the page for good (a new preview page is made to come
+// back): the browser lets the rendition go (its memory with it) and shows
+// "about:blank". Next hides it too, but Back on the save page shows it again,
+// so the browser keeps what it shows; so does minimising, which hides it
+// spontaneously.
 void CQuorvelFilePreviewDlg::hideEvent(QHideEvent* event) {
-    if (m_browser && !event->spontaneous())
+    if (m_browser && !event->spontaneous() && !m_bLeavingForNext)
         m_browser->clear();
     PageFrame::hideEvent(event);
+}
+
+void CQuorvelFilePreviewDlg::ShowNoPreview(const char* why) {
+    if (!m_staticNoPreview || !m_staticNoPreview->isHidden())
+        return;
+    m_staticNoPreview->setText(QString::fromLatin1(why) + QStringLiteral("\n\n") +
+                               QString::fromLatin1(kPreviewGoesOnText));
+    m_staticNoPreview->raise();
+    m_staticNoPreview->show();
 }
 
 // ---- Next and Stop -------------------------------------------------------------
@@ -115,7 +148,9 @@ void CQuorvelFilePreviewDlg::OnBnClickedNext() {
         MessageBox(QString::fromLatin1(kWaitRefusal));
         return;
     }
+    m_bLeavingForNext = true;
     OpenNextPage(m_pSaveDlg);
+    m_bLeavingForNext = false;
 }
 
 void CQuorvelFilePreviewDlg::OnBnClickedStop() {

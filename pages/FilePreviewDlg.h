@@ -58,6 +58,17 @@ inline constexpr char kLogRecoveringImages[] = "Recovering images from file...";
 inline constexpr char kLogNoData[] =
     "No data to recover,please select standard mode to recover the data.";
 
+// The words that take the browser's place when it cannot show the preview's
+// page: its render process ended, or the page did not load. The wizard goes
+// on without the preview (the save recovers the file anew).
+inline constexpr char kPreviewEndedText[] =
+    "The preview cannot be shown: the browser's page process ended.";
+inline constexpr char kPreviewNotLoadedText[] =
+    "The preview cannot be shown: the browser did not load the page.";
+inline constexpr char kPreviewGoesOnText[] =
+    "The recovery goes on without it: the line below says how it went, and Next leads to "
+    "the save page.";
+
 // How much of the rendition the Standard preview shows: the browser's memory
 // grows with the page's text and still more with its elements, and these keep
 // it under 1 GB for any document. Save writes the whole page.
@@ -82,6 +93,9 @@ public:
 
     // True from set-up's start of the worker until the worker has ended.
     bool IsWorkerAlive() const { return m_worker.alive(); }
+    // Appends a line to the Advanced log; the log's one column widens to a
+    // line wider than the list. Any thread.
+    void AppendLog(const QString& line);
 
     // The save page made by the last Next; null before the first.
     QPointer<CQuorvelSaveFilesDlg> m_pSaveDlg;
@@ -107,7 +121,8 @@ protected:
     bool IsProcessRunning() const override;
     // A right-click shows no menu and goes no further.
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Leaving the page empties the browser.
+    // Leaving the page by Back or Home empties the browser; Next keeps what it
+    // shows, for Back from the save page.
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -118,7 +133,6 @@ private:
     // Worker helpers: blocking calls onto the user-interface thread.
     bool StartRun(); // the common start; false when the input is missing
     void SetStatusText(std::string_view text);
-    void AppendLog(const QString& line);
     void ShowStatus(bool shown);
     void ShowProgress(bool shown);
     void ShowFinished(); // Stop hidden, Next shown
@@ -142,8 +156,16 @@ private:
     // and the run ends. Returns 1.
     unsigned EndAdvancedAborted(const StepResult& why);
     // Waits until the browser has finished the last navigation, or until
-    // s_loadTimeoutMs has passed. True when it has loaded the page.
+    // s_loadTimeoutMs has passed, or its render process has ended. True when
+    // it has loaded the page.
     bool WaitForLoad();
+    // The same for a page that the preview ends with: when it did not load,
+    // the words say so in the browser's place (worker thread).
+    void WaitForPage();
+    // Puts the words that the browser cannot show the preview, with `why`, in
+    // the browser's place; a page loaded later takes it back. A reason shown
+    // already stays. User-interface thread.
+    void ShowNoPreview(const char* why);
 
     void StartWorker();
 
@@ -160,6 +182,10 @@ private:
     QLabel* m_staticStatus = nullptr;
     QRect m_statusLine; // the status line as laid out
     platform::ReportList* m_listLog = nullptr;
+    // In the browser's place when it cannot show the preview (Standard only).
+    QLabel* m_staticNoPreview = nullptr;
+    // True while Next hides the page: the browser keeps the preview.
+    bool m_bLeavingForNext = false;
 
     // The picture of thumbnails past the distinct ones (user-interface thread).
     QIcon m_placeholder;

@@ -23,6 +23,7 @@
 #include "platform/qt/ThumbnailList.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWebEngineLoadingInfo>
@@ -84,8 +85,15 @@ void CQuorvelFilePreviewDlg::SetStatusText(std::string_view text) {
     });
 }
 
+// The log's column fills the list and grows with a line wider than that,
+// which the horizontal scrollbar then reaches.
 void CQuorvelFilePreviewDlg::AppendLog(const QString& line) {
-    m_listLog->insertAtEnd(line);
+    const int row = m_listLog->insertAtEnd(line);
+    UiCall([this, row] {
+        const int width = m_listLog->sizeHintForIndex(m_listLog->model()->index(row, 0)).width();
+        if (width > m_listLog->header()->minimumSectionSize())
+            m_listLog->header()->setMinimumSectionSize(width);
+    });
 }
 
 void CQuorvelFilePreviewDlg::ShowStatus(bool shown) {
@@ -150,6 +158,7 @@ struct CQuorvelFilePreviewDlg::PendingLoad {
     bool finished = false;
     bool loaded = false;
     QMetaObject::Connection connection;
+    QMetaObject::Connection ended; // the render process went: no load will come
 };
 
 // Navigations go one after the other: one asked for while the browser is
@@ -177,6 +186,13 @@ void CQuorvelFilePreviewDlg::Navigate(const QUrl& target) {
                         load->loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
                         load->done.notify_all();
                     });
+        load->ended =
+            connect(m_browser, &platform::SimpleBrowser::renderProcessEnded, m_browser, [load] {
+                std::lock_guard lock(load->mutex);
+                load->finished = true;
+                load->loaded = false;
+                load->done.notify_all();
+            });
         m_browser->navigateUrl(target);
     });
     m_pendingLoad = load;
@@ -193,8 +209,17 @@ bool CQuorvelFilePreviewDlg::WaitForLoad() {
                             [&load] { return load->finished; });
         loaded = load->loaded;
     }
-    UiCall([&load] { QObject::disconnect(load->connection); });
+    UiCall([&load] {
+        QObject::disconnect(load->connection);
+        QObject::disconnect(load->ended);
+    });
     return loaded;
+}
+
+void CQuorvelFilePreviewDlg::WaitForPage() {
+    if (!m_pendingLoad || WaitForLoad())
+        return;
+    UiCall([this] { ShowNoPreview(kPreviewNotLoadedText); });
 }
 
 // ---- The common start ---------------------------------------------------------
@@ -249,7 +274,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         const std::string message = app.WriteMessagePage(std::u16string(text.begin(), text.end()));
         if (!message.empty() && platform::exists(message))
             page->Navigate(message);
-        page->WaitForLoad(); // the watch goes before the worker does
+        page->WaitForPage(); // the watch goes before the worker does
         page->ShowFinished();
         page->ShowProgress(false);
         // The work folder stays: the browser shows a page from it.
@@ -314,7 +339,7 @@ unsigned CQuorvelFilePreviewDlg::StandardPreviewThreadProc(CQuorvelFilePreviewDl
         // The rendition's file goes with the work folder below: the page must
         // be in the browser first.
         page->Navigate(rendition);
-        page->WaitForLoad();
+        page->WaitForPage();
         page->SetStatusText(documentWhole ? kPreviewCompletedText : kDamagedText);
         doc.Clear();
         if (doc.m_file.isOpen())
@@ -339,7 +364,7 @@ unsigned CQuorvelFilePreviewDlg::EndStandardAborted(const std::string& inputFile
     ShowProgress(false);
     const QString name = fromPath(GetApp().GetFileName(inputFile));
     Navigate(AbortedPageUrl(name, why));
-    WaitForLoad();
+    WaitForPage();
     GetApp().DeleteTempFolder();
     SetStatusText(kAbortedText);
     EndRun(GetApp().m_bProcessRunning);
@@ -455,10 +480,11 @@ unsigned CQuorvelFilePreviewDlg::AdvancedPreviewThreadProc(CQuorvelFilePreviewDl
 
     std::error_code ec;
     if (rebuilt && zipped != 0 && std::filesystem::is_regular_file(package, ec)) {
-        page->SetStatusText(kPreviewCompletedText);
-        page->AppendLog(QString::fromLatin1(kPreviewCompletedText));
-        if (!documentWhole)
-            page->AppendLog(QString::fromLatin1(kDamagedText));
+        // A package made of a document that the salvage could not read whole
+        // is no plain success, as on the Standard page.
+        const char* result = documentWhole ? kPreviewCompletedText : kDamagedText;
+        page->SetStatusText(result);
+        page->AppendLog(QString::fromLatin1(result));
     } else {
         // The rebuild (in the work folder) or the packing did not leave a whole package.
         page->SetStatusText(kAbortedText);

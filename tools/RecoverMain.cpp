@@ -4,11 +4,12 @@
 //   qdr-recover standard|advanced <input file> <output folder>
 //
 // The output folder is created when missing. The step's status texts go to
-// standard error, one per line. The work folder is the program's own (its
-// private root under $XDG_RUNTIME_DIR or $TMPDIR), removed at exit: give
-// parallel runs different roots. Exit status: 0 when the step reported its result written,
-// 1 when it did not (a failure's reason goes to standard error), 2 for a wrong
-// command line.
+// standard error, one per line; after them, for a document that the salvage
+// could not read whole, the line that says it was damaged. The work folder is
+// the program's own (its private root under $XDG_RUNTIME_DIR or $TMPDIR),
+// removed at exit: give parallel runs different roots. Exit status: 0 when the
+// step reported its result written, 1 when it did not (a failure's reason
+// goes to standard error), 2 for a wrong command line.
 
 #include "app/App.h"
 #include "pages/SaveSteps.h"
@@ -59,5 +60,7 @@ int main(int argc, char** argv) {
     GetApp().DeleteTempFolder();
     if (result.failed())
         std::cerr << "not recovered: " << result.reason << '\n';
+    else if (result.written() && result.damaged)
+        std::cerr << kDamagedText << '\n';
     return result.written() ? 0 : 1;
 }

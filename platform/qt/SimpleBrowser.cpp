@@ -83,6 +83,8 @@ QWebEnginePage* SimpleBrowser::makePage() {
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     page->setAudioMuted(true);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { emit renderProcessEnded(); });
     return page;
 }
 
@@ -95,16 +97,22 @@ bool SimpleBrowser::create(const QRect& rect, int timeoutMs) {
     setGeometry(rect);
     QEventLoop loop;
     bool loaded = false;
+    bool ended = false;
     const auto done = connect(this, &SimpleBrowser::loadFinished, &loop, [&] {
         loaded = true;
         loop.quit();
     });
+    const auto gone = connect(this, &SimpleBrowser::renderProcessEnded, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     m_view->setUrl(QUrl(QStringLiteral("about:blank")));
-    if (!loaded)
+    if (!loaded && !ended)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(done);
-    return loaded;
+    disconnect(gone);
+    return loaded && !ended;
 }
 
 void SimpleBrowser::navigate(const QString& localPath) {

@@ -4,7 +4,9 @@
 // of its own (script dialogs, certificate questions, console output) and runs
 // no scripts, and works offline: it has a private in-memory profile, and every
 // request for a scheme other than local ones (file, data, about, qrc, blob, cid)
-// is blocked before it leaves the program. loadFinished tells when a page is in.
+// is blocked before it leaves the program. loadFinished tells when a page is in,
+// renderProcessEnded when the process that draws the pages has ended (a later
+// navigation starts a new one).
 
 #include <QUrl>
 #include <QWidget>
@@ -23,7 +25,7 @@ public:
 
     // Places the browser at `rect` (pixels of the parent), loads "about:blank"
     // and returns once it has loaded (false when that took longer than
-    // timeoutMs). User-interface thread.
+    // timeoutMs, or the render process ended first). User-interface thread.
     bool create(const QRect& rect, int timeoutMs = 30000);
 
     // Shows a local file. Any thread.
@@ -41,6 +43,9 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // The render process of the page shown ended (crashed, was killed, or
+    // could not start); the page is gone from the view.
+    void renderProcessEnded();
 
 private:
     // A silent page without scripts, in the browser's own profile.

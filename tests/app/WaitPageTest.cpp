@@ -1,6 +1,7 @@
-// The waiting page resource: a web archive whose HTML root part shows one
-// picture, an animated 200 x 200 GIF that repeats without end, carried in
-// base64 and referenced by cid:.
+// The waiting page resource: a web archive of one HTML page that shows a
+// ring of spokes turning without end, under the policy of every page the
+// program writes.
+#include "document/PagePolicy.h"
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,6 @@
 #include <string_view>
 
 namespace {
-
-std::string decodeBase64(std::string_view text) {
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const auto index = kAlphabet.find(c);
-        if (index == std::string_view::npos)
-            continue; // line breaks, padding
-        value = (value << 6) | static_cast<unsigned>(index);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((value >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
 
 // The value of header `name` within `headers`, up to the end of its line.
 std::string headerValue(std::string_view headers, std::string_view name) {
@@ -61,7 +42,7 @@ std::vector<Part> splitMultipart(std::string_view archive, const std::string& bo
     return parts;
 }
 
-TEST(WaitPage, IsAWebArchiveOfAPageAndItsAnimatedPicture) {
+TEST(WaitPage, IsAWebArchiveOfAnAnimatedPageThatLoadsNothing) {
     const std::string_view archive = GetRawResource(IDR_WAIT_PAGE);
     ASSERT_FALSE(archive.empty());
     const auto headerEnd = archive.find("\r\n\r\n");
@@ -73,41 +54,25 @@ TEST(WaitPage, IsAWebArchiveOfAPageAndItsAnimatedPicture) {
     ASSERT_FALSE(boundary.empty());
     boundary.pop_back(); // the closing quote
 
+    // One part, the page: its policy lets it load nothing (no picture, no
+    // script), so its style alone draws and turns the twelve spokes.
     const std::vector<Part> parts = splitMultipart(archive, boundary);
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(headerValue(parts[0].headers, "Content-Type: "),
               "text/html; charset=\"windows-1252\"");
-    EXPECT_EQ(headerValue(parts[1].headers, "Content-Type: "), "image/gif");
-    EXPECT_EQ(headerValue(parts[1].headers, "Content-Transfer-Encoding: "), "base64");
-
-    // The page shows the picture once, by its Content-ID.
-    std::string contentId = headerValue(parts[1].headers, "Content-ID: <");
-    ASSERT_FALSE(contentId.empty());
-    contentId.pop_back();
-    const std::string reference = "src=\"cid:" + contentId + "\"";
-    const auto first = parts[0].body.find(reference);
-    EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(parts[0].body.find(reference, first + 1), std::string::npos);
-    EXPECT_EQ(parts[0].body.find("<img"), parts[0].body.rfind("<img"));
-
-    // GIF89a, 200 x 200, NETSCAPE2.0 loop count 0 (for ever), several frames.
-    const std::string gif = decodeBase64(parts[1].body);
-    ASSERT_GT(gif.size(), 13u);
-    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-    const auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned char>(gif[at]) | (static_cast<unsigned char>(gif[at + 1]) << 8);
-    };
-    EXPECT_EQ(u16(6), 200);
-    EXPECT_EQ(u16(8), 200);
-    const auto loop = gif.find("NETSCAPE2.0");
-    ASSERT_NE(loop, std::string::npos);
-    EXPECT_EQ(gif.substr(loop + 11, 5), std::string("\x03\x01\x00\x00\x00", 5));
-    std::size_t frames = 0;
-    for (auto at = gif.find("\x21\xF9\x04"); at != std::string::npos;
-         at = gif.find("\x21\xF9\x04", at + 1))
-        ++frames;
-    EXPECT_GT(frames, 1u);
-    EXPECT_EQ(gif.back(), '\x3B'); // trailer: the picture is whole
+    const std::string& page = parts[0].body;
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                        std::string(kPagePolicy) + "\">"),
+              std::string::npos);
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("@keyframes spoke"), std::string::npos);
+    EXPECT_NE(page.find("infinite"), std::string::npos);
+    std::size_t spokes = 0;
+    for (auto at = page.find("<i style="); at != std::string::npos;
+         at = page.find("<i style=", at + 1))
+        ++spokes;
+    EXPECT_EQ(spokes, 12u);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 # keeps the watchdog of common/TestMain.cpp. Pictures of pages and boxes go to
 # <build>/screenshots.
 if(TARGET platform_qt AND TARGET pages)
-  set(_qdr_qt_test_support qt/QtEnvironment.cpp qt/QtTestUtil.h qt/ScriptedMessageBoxes.h
-                           qt/ScriptedFileDialogs.h)
+  set(_qdr_qt_test_support qt/QtEnvironment.cpp qt/WebEngineSanitizer.cpp qt/QtTestUtil.h
+                           qt/ScriptedMessageBoxes.h qt/ScriptedFileDialogs.h)
 
   qdr_add_test(platform_qt_tests
     SOURCES ${_qdr_qt_test_support}

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,13 +30,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records what the desktop is asked to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
+// A stand-in for the desktop's opener, first on PATH while it lives: it
+// records what it is asked to open and exits with `status` (0: a program
+// shows the page; 3: the opener found none).
+class FakeOpener {
 public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
+    explicit FakeOpener(int status) {
+        const fs::path script = dir.path() / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string()
+                              << "'\nexit " << status << "\n";
+        fs::permissions(script, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    // What it was asked to open; empty before that.
+    std::string opened() const {
+        return fs::exists(record) ? testutil::readFile(record) : std::string();
+    }
+
+private:
+    testutil::TempDir dir;
+    fs::path record = dir.path() / "opened";
+    std::string searchPath = dir.path().string() + ":" + std::getenv("PATH");
+    testutil::ScopedEnv path{"PATH", searchPath.c_str()};
 };
 
 template <class W = QAbstractButton> W* child(QWidget* page, const char* name) {
@@ -318,8 +331,7 @@ TEST_F(FrameTest, ButtonsCarryTheFramesImagesAndTooltips) {
 }
 
 TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing) {
-    UrlRecorder opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    FakeOpener opener(0);
     const fs::path help = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
                           "QuorvelTools Dotx Repair.html";
     fs::remove(help);
@@ -335,16 +347,52 @@ TEST_F(FrameTest, TheHelpMenusHelpOpensTheHelpFileBesideTheProgramOrSaysItIsMiss
         QStringLiteral("Quorvel Dotx Repair help file not found, please re-install the software."));
     EXPECT_EQ(boxes.shown()[0].type, 0x40u);
     EXPECT_FALSE(boxes.shown()[0].hadOwner);
-    EXPECT_TRUE(opener.opened.isEmpty());
 
     std::ofstream(help) << "help";
     qttest::clickAndChooseFromMenu(helpButton, ID_MENU_HELP);
+    EXPECT_TRUE(qttest::waitUntil([&] { return !opener.opened().empty(); }, 10000));
+    QTest::qWait(300); // the opener's end comes in
     fs::remove(help);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opener.opened(), help.string());
     EXPECT_EQ(boxes.shown().size(), 1u);
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(help.string())));
 }
+
+struct OpenerFailure {
+    int status;       // the opener's exit status
+    const char* text; // what Help then says, before the help file's path
+};
+
+class HelpOpenerTest : public FrameTest, public ::testing::WithParamInterface<OpenerFailure> {};
+
+// The opener finds no program for web pages (3: xdg-open's "a required tool
+// could not be found"; 127: no opener at all), or the one set fails (4): Help
+// says which and names the help file's full path.
+TEST_P(HelpOpenerTest, HelpThatNoBrowserCouldShowSaysSoAndWhereTheHelpFileIs) {
+    FakeOpener opener(GetParam().status);
+    const fs::path help = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                          "QuorvelTools Dotx Repair.html";
+    std::ofstream(help) << "help";
+    qttest::clickAndChooseFromMenu(child(page.get(), "IDC_BTN_HELP"), ID_MENU_HELP);
+    EXPECT_TRUE(qttest::waitUntil([&] { return !boxes.shown().empty(); }, 10000));
+    fs::remove(help);
+    EXPECT_EQ(opener.opened(), help.string());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              QString::fromLatin1(GetParam().text) + QString::fromStdString(help.string()));
+    EXPECT_EQ(boxes.shown()[0].type, 0x40u);
+    EXPECT_FALSE(boxes.shown()[0].hadOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HelpOpenerTest,
+    ::testing::Values(
+        OpenerFailure{3, "No program is set to open web pages, so the help could not be shown. "
+                         "The help file is:\n"},
+        OpenerFailure{127, "No program is set to open web pages, so the help could not be "
+                           "shown. The help file is:\n"},
+        OpenerFailure{4, "The program set to open web pages could not show the help. The help "
+                         "file is:\n"}),
+    [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 // The build puts our own help page beside the program, where Help finds it;
 // it is a page the browser shows, about this program's pages and modes.
@@ -433,5 +481,3 @@ INSTANTIATE_TEST_SUITE_P(Keys, AboutKeyTest,
                          });
 
 } // namespace
-
-#include "FrameTest.moc"

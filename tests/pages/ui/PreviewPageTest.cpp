@@ -36,9 +36,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -265,8 +267,9 @@ TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
         auto* log = child<platform::ReportList>("IDC_LIST_LOG");
         EXPECT_TRUE(log->isVisible());
         EXPECT_EQ(log->columnCount(), 1);
-        EXPECT_EQ(log->headerItem()->text(0), QStringLiteral(" "));
-        EXPECT_EQ(log->header()->sectionSize(0), 1500);
+        // No empty header row, and the column as wide as the list.
+        EXPECT_TRUE(log->header()->isHidden());
+        EXPECT_EQ(log->header()->sectionSize(0), log->viewport()->width());
     }
     EXPECT_TRUE(child("IDC_LIST_THUMBNAILS")->isVisible());
 
@@ -278,6 +281,22 @@ TEST_P(PreviewLayoutTest, SetUpPlacesTheControlsAndTheModesLeftArea) {
     EXPECT_TRUE(event.isAccepted());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     ASSERT_TRUE(waitForRunEnd());
+
+    if (!standard) {
+        // A line wider than the list widens the column, and only then does
+        // the scrollbar come to reach it.
+        auto* log = child<platform::ReportList>("IDC_LIST_LOG");
+        EXPECT_FALSE(log->horizontalScrollBar()->isVisible());
+        page->AppendLog(QStringLiteral("Repairing process aborted: could not write to \"/") +
+                        QString(100, QLatin1Char('x')) + QStringLiteral("\"."));
+        QTest::qWait(50);
+        const int last = log->topLevelItemCount() - 1;
+        EXPECT_GE(log->header()->sectionSize(0),
+                  log->sizeHintForIndex(log->model()->index(last, 0)).width());
+        EXPECT_GT(log->header()->sectionSize(0), log->viewport()->width());
+        EXPECT_TRUE(log->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-long-line")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PreviewLayoutTest,
@@ -373,8 +392,8 @@ TEST_F(PreviewPageTest, AdvancedWritesItsLogAndRebuildsThePackage) {
 }
 
 // A copy cut inside its main document: the preview shows what is there and
-// says that the document was damaged, in the Standard status line and in the
-// Advanced log.
+// says that the document was damaged, in the status line of both modes and as
+// the Advanced log's last line.
 TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
     const QString damaged =
         QStringLiteral("The document was damaged: part of its text may be missing.");
@@ -397,8 +416,9 @@ TEST_F(PreviewPageTest, ACutDocumentIsSaidToBeDamagedInBothModes) {
     modePage->show();
     run(RECOVERY_MODE_ADVANCED);
     expectFinished();
-    EXPECT_EQ(logLines().mid(logLines().size() - 2), QStringList({kCompleted, damaged}));
-    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_EQ(logLines().back(), damaged);
+    EXPECT_FALSE(logLines().contains(kCompleted));
+    EXPECT_EQ(statusText(), damaged);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("preview-advanced-damaged")));
 }
@@ -964,8 +984,9 @@ TEST_F(PreviewPageTest, ProgressMessagesMoveTheBarAsAProgressBarTakesThem) {
 }
 
 // A document larger than the preview shows: the page shows its beginning up to
-// the bound, then the line that says so; Save is left to write all of it. Once
-// the page is left the browser has let the rendition go and shows about:blank.
+// the bound, then the line that says so; Save is left to write all of it. Next
+// keeps the rendition, which Back on the save page shows again; once the page
+// is left by Back the browser has let it go and shows about:blank.
 TEST_F(PreviewPageTest, ALargeDocumentShowsItsBeginningAndIsDroppedOnLeaving) {
     // Two items a paragraph: the first paragraphs up to the bound of items.
     const int paragraphs = int(kPreviewPageItems);
@@ -987,12 +1008,105 @@ TEST_F(PreviewPageTest, ALargeDocumentShowsItsBeginningAndIsDroppedOnLeaving) {
     EXPECT_TRUE(shot(QStringLiteral("preview-standard-large-end")));
     EXPECT_FALSE(workFolderExists());
 
+    const QUrl rendition = browserUrl();
+
     click("IDC_BTN_NEXT");
     ASSERT_NE(page->m_pSaveDlg, nullptr);
+    QTest::qWait(500);
+    EXPECT_EQ(browserUrl(), rendition);
+    QTest::mouseClick(page->m_pSaveDlg->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_BACK")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(browserUrl(), rendition);
+    EXPECT_TRUE(browserText().startsWith(QStringLiteral("Paragraph 1\n")));
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-after-back-from-save")));
+
+    click("IDC_BTN_BACK");
     EXPECT_TRUE(qttest::waitUntil(
         [&] { return browserUrl() == QUrl(QStringLiteral("about:blank")); }, 10000))
         << browserUrl().toString().toStdString();
     EXPECT_TRUE(browserText().isEmpty());
+}
+
+// The words in the browser's place when it cannot show the preview.
+QString noPreviewText(const char* why) {
+    return QString::fromLatin1(why) + QStringLiteral("\n\n") +
+           QString::fromLatin1(kPreviewGoesOnText);
+}
+
+// The browser's render process ends (here it is killed) after the run: the
+// page says so in the browser's place, the status line keeps what the
+// recovery said, and the wizard goes on to the save page and back.
+TEST_F(PreviewPageTest, WhenTheBrowsersPageProcessEndsThePageSaysSoAndTheWizardGoesOn) {
+    run(RECOVERY_MODE_STANDARD);
+    auto* words = child<QLabel>("IDC_STATIC_NO_PREVIEW");
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->isHidden());
+    const qint64 renderer = page->m_browser->view()->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(qttest::waitUntil([&] { return words->isVisible(); }, 10000));
+    EXPECT_EQ(words->text(), noPreviewText(kPreviewEndedText));
+    EXPECT_EQ(words->geometry(), page->m_browser->geometry());
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_TRUE(shot(QStringLiteral("preview-standard-page-process-ended")));
+
+    click("IDC_BTN_NEXT");
+    ASSERT_NE(page->m_pSaveDlg, nullptr);
+    EXPECT_TRUE(page->m_pSaveDlg->isVisible());
+    QTest::mouseClick(page->m_pSaveDlg->findChild<QAbstractButton*>(QStringLiteral("IDC_BTN_BACK")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(words->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Ended while the waiting page shows: the words come at once, the run goes on,
+// and the rendition, which a new render process loads, takes their place.
+TEST_F(PreviewPageTest, ARenditionLoadedAfterThePageProcessEndedTakesTheWordsPlace) {
+    bool saidWhileRunning = false;
+    open(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kScanningText), [&] {
+            const qint64 renderer = page->m_browser->view()->page()->renderProcessPid();
+            ASSERT_GT(renderer, 0);
+            ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+            auto* words = child<QLabel>("IDC_STATIC_NO_PREVIEW");
+            saidWhileRunning = qttest::waitUntil([&] { return words->isVisible(); }, 10000) &&
+                               words->text() == noPreviewText(kPreviewEndedText);
+        });
+    });
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(saidWhileRunning);
+    EXPECT_EQ(statusText(), kCompleted);
+    EXPECT_TRUE(child<QLabel>("IDC_STATIC_NO_PREVIEW")->isHidden());
+    EXPECT_TRUE(browserText().contains(QStringLiteral("Hello preview")));
+    EXPECT_FALSE(workFolderExists());
+}
+
+// A rendition that the browser does not load in time (its render process is
+// held still): the page says so, and the run ends as it would.
+TEST_F(PreviewPageTest, ARenditionThatDoesNotLoadInTimeIsSaidNotToHaveLoaded) {
+    const int timeout = CQuorvelFilePreviewDlg::s_loadTimeoutMs;
+    CQuorvelFilePreviewDlg::s_loadTimeoutMs = 1500;
+    pid_t held = 0;
+    open(RECOVERY_MODE_STANDARD, [&] {
+        whenStatus(QString::fromLatin1(kVerifyingText), [&] {
+            held = pid_t(page->m_browser->view()->page()->renderProcessPid());
+            if (held > 0)
+                ::kill(held, SIGSTOP);
+        });
+    });
+    const bool ended = waitForRunEnd();
+    CQuorvelFilePreviewDlg::s_loadTimeoutMs = timeout;
+    auto* words = child<QLabel>("IDC_STATIC_NO_PREVIEW");
+    const bool said = words->isVisible() && words->text() == noPreviewText(kPreviewNotLoadedText);
+    if (held > 0)
+        ::kill(held, SIGCONT);
+    ASSERT_GT(held, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(said) << words->text().toStdString();
+    EXPECT_EQ(statusText(), kCompleted);
+    expectFinished();
+    EXPECT_FALSE(workFolderExists());
 }
 
 // A rendition that cannot be written whole (its name is taken by a folder of

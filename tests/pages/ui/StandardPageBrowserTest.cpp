@@ -1,8 +1,10 @@
 // The Standard page in the preview's browser with JavaScript switched on, as an
 // ordinary browser would open the saved "output.html": no script of a hostile
-// document runs and no request leaves the page, whatever the document holds.
+// document runs and no request leaves the page, whatever the document holds;
+// nor in the page that says why nothing was recovered.
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "pages/AbortedPage.h"
 #include "platform/qt/SimpleBrowser.h"
 #include "tests/common/TempDir.h"
 #include "tests/document/HostileTexts.h"
@@ -86,6 +88,21 @@ protected:
         return body;
     }
 
+    // Shows `html` with a script and a picture from the test's server put at
+    // the start of its body: neither may do anything.
+    void ExpectScriptForbidden(const std::string& html, const std::string& name) {
+        const std::size_t body = html.find("<body>") + 6;
+        ASSERT_NE(body, std::string::npos + 6);
+        const std::string script = hostile::kScript + "<img src=\"http://127.0.0.1:" +
+                                   std::to_string(server.serverPort()) + "/x.png\">";
+        const auto guarded = dir.path() / name;
+        testutil::writeFile(guarded, html.substr(0, body) + script + html.substr(body));
+        Show(guarded);
+        EXPECT_NE(browser->view()->title(), QStringLiteral("ran"));
+        EXPECT_EQ(recorder.take().size(), 1); // the page itself
+        EXPECT_FALSE(server.hasPendingConnections());
+    }
+
     testutil::TempDir dir;
     QTcpServer server;
     QWidget parent;
@@ -112,24 +129,20 @@ TEST_F(StandardPageBrowser, HostilePagesRunNothingAndLoadNothing) {
 // same script without that head runs, so the browser here does run scripts.
 TEST_F(StandardPageBrowser, ThePagesHeadForbidsScript) {
     const auto page = PageOf(hostile::Para(hostile::Run("text")), "plain");
-    std::string html = testutil::readFile(page);
-    const std::size_t body = html.find("<body>") + 6;
-    ASSERT_NE(body, std::string::npos + 6);
-    const std::string script =
-        hostile::kScript + "<img src=\"http://127.0.0.1:" + std::to_string(server.serverPort()) +
-        "/x.png\">";
-
-    const auto guarded = dir.path() / "guarded.html";
-    testutil::writeFile(guarded, html.substr(0, body) + script + html.substr(body));
-    Show(guarded);
-    EXPECT_NE(browser->view()->title(), QStringLiteral("ran"));
-    EXPECT_EQ(recorder.take().size(), 1); // the page itself
-    EXPECT_FALSE(server.hasPendingConnections());
+    ExpectScriptForbidden(testutil::readFile(page), "guarded.html");
 
     const auto bare = dir.path() / "bare.html";
     testutil::writeFile(bare, "<html><body>" + hostile::kScript + "</body></html>");
     Show(bare);
     EXPECT_EQ(browser->view()->title(), QStringLiteral("ran"));
+}
+
+// The page that takes the waiting page's place when nothing was recovered
+// carries the rendition's policy.
+TEST_F(StandardPageBrowser, ThePageThatSaysWhyNothingWasRecoveredForbidsScriptToo) {
+    const QString html =
+        AbortedPageHtml(QStringLiteral("Report.dotx"), StepResult::Failed(kReasonNotZip));
+    ExpectScriptForbidden(html.toStdString(), "aborted.html");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The program's start-up: a copy that finds the guard's lock held says so
 // without an owner and shows no page; otherwise the home page runs until Close
-// ends its loop. And the real program: it holds the guard's lock while it
-// runs, a second copy never gets it, and the lock is free once it has ended.
+// ends its loop. And the real program, started as a user starts it: it holds
+// the guard's lock while it runs, a second copy never gets it, and the lock is
+// free once it has ended. And the program's start-up code lets the browser
+// show a page whoever runs it, root included.
 #include "app/App.h"
 #include "app/InstanceGuard.h"
 #include "pages/PageFrame.h"
@@ -14,12 +16,14 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // This binary's guard, as start-up reads it. Its folder does not exist, so it
 // holds no lock (the copy would run without the guard); the tests set the kept
@@ -152,7 +156,15 @@ bool holdsLock(qint64 pid, ino_t inode) {
     return false;
 }
 
-// The real program in a private environment, its lock folder ($TMPDIR) `tmp`.
+// The variables that would set the browser's engine up from outside: a user
+// who starts the program has none of them.
+void removeEngineVariables(QProcessEnvironment& env) {
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+}
+
+// The real program in a private environment, its lock folder ($TMPDIR) `tmp`,
+// started as a user starts it.
 class Program {
 public:
     Program(const fs::path& home, const fs::path& tmp, const fs::path& runtime) {
@@ -161,6 +173,7 @@ public:
         env.insert("TMPDIR", QString::fromStdString(tmp.string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        removeEngineVariables(env);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(QDR_PROGRAM), {});
@@ -225,6 +238,47 @@ TEST(StartUp, TheProgramHoldsTheGuardsLockWhileItRunsAndASecondCopyNeverGetsIt) 
     first.end();
     CInstanceGuard after(tmp);
     EXPECT_EQ(after.m_dwCreateError, 0u);
+}
+
+// The program's own start-up code, then a browser view that shows a page, in
+// a process without any variable of the browser's engine. As root Chromium
+// refuses to run its sandbox and ends the whole process, unless start-up has
+// turned it off. Where the tests do not run as root, root in a user namespace
+// (unshare -r) meets the same refusal; without either the test cannot show
+// what a user as root meets, and fails.
+TEST(StartUp, AfterTheProgramsStartUpTheBrowserLoadsAPageWithoutAnyEngineVariable) {
+    testutil::TempDir dir;
+    const fs::path page = dir.path() / "page.html";
+    std::ofstream(page) << "<html><head><title>Loaded after start-up</title></head>"
+                           "<body><p>Recovered text</p></body></html>";
+
+    QString program = QStringLiteral(QDR_BROWSER_START_HELPER);
+    QStringList arguments{QString::fromStdString(page.string())};
+    if (::geteuid() != 0) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        ASSERT_FALSE(unshare.isEmpty()) << "not root, and no unshare to be root in a namespace";
+        QProcess probe;
+        probe.start(unshare, {QStringLiteral("-r"), QStringLiteral("true")});
+        ASSERT_TRUE(probe.waitForFinished(10000));
+        ASSERT_EQ(probe.exitCode(), 0) << "not root, and unshare -r cannot make a user namespace: "
+                                       << probe.readAllStandardError().toStdString();
+        arguments.prepend(program);
+        arguments.prepend(QStringLiteral("-r"));
+        program = unshare;
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    removeEngineVariables(env);
+    child.setProcessEnvironment(env);
+    child.start(program, arguments);
+    ASSERT_TRUE(child.waitForFinished(90000)) << "the browser never reported";
+    const std::string out = child.readAllStandardOutput().toStdString();
+    const std::string err = child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out << err;
+    EXPECT_EQ(child.exitCode(), 0) << out << err;
+    EXPECT_NE(out.find("sandbox off"), std::string::npos) << out;
+    EXPECT_NE(out.find("loaded \"Loaded after start-up\""), std::string::npos) << out << err;
 }
 
 } // namespace
