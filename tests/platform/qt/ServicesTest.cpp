@@ -6,6 +6,7 @@
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/UiThread.h"
 #include "tests/common/TempDir.h"
+#include "tests/qt/Contrast.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedFileDialogs.h"
 #include "tests/qt/ScriptedMessageBoxes.h"
@@ -212,18 +213,7 @@ TEST(FileDialogs, TheQtFolderPickerReturnsTheChosenFolder) {
     EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath());
 }
 
-// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using qttest::contrast;
 
 // The colour that covers most of `rect` of `image` (its frame left out), what
 // lies behind a text: pixels are counted in buckets of near colours, so that a
