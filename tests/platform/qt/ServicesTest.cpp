@@ -160,6 +160,45 @@ TEST(MessageBoxes, AnOpenQtBoxIsClosedFromOutside) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// When a box or a file dialog closes, the window under it has the keyboard
+// again, its focused control too, whether the page or a worker asked. (A
+// window manager sees to that; without one, as here, nothing else does.)
+TEST(ModalWindows, TheWindowUnderABoxOrADialogGetsTheKeyboardBack) {
+    platform::KitDialog page(nullptr, Qt::Window);
+    page.resize(300, 200);
+    auto* edit = new QLineEdit(&page);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    edit->setFocus();
+    const auto expectKeysReachThePage = [&](const char* after) {
+        EXPECT_TRUE(qttest::waitUntil(
+            [&] { return QApplication::activeWindow() == &page && edit->hasFocus(); }, 2000))
+            << after;
+        edit->clear();
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_A);
+        EXPECT_EQ(edit->text(), QStringLiteral("a")) << after;
+    };
+
+    qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    platform::messageBox(&page, QStringLiteral("No file(s) selected to remove."));
+    expectKeysReachThePage("a box of the page");
+
+    qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    onWorker([] {
+        platform::messageBoxWithCheck(nullptr, QStringLiteral("a.dotx already exists in the list."),
+                                      platform::MB_ICONINFORMATION, nullptr);
+    });
+    expectKeysReachThePage("a worker's box without owner");
+
+    qttest::whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    onWorker([&page] {
+        platform::pickFolderDialog(&page, QStringLiteral("Select folder to search file(s)"));
+    });
+    expectKeysReachThePage("a worker's folder dialog");
+}
+
 TEST(FileDialogs, FiltersOfThePagesBecomeNameFilters) {
     using platform::toQtNameFilters;
     EXPECT_EQ(toQtNameFilters(QStringLiteral("Dotx File(s) (*.Dotx)|*.Dotx||")),
