@@ -93,8 +93,9 @@ void PageFrame::OnBnClickedMinimize() {
 void PageFrame::OnBnClickedHelpMenu() {
     if (!m_helpButton)
         return;
-    // The about box closes without giving the keyboard back by itself.
-    const platform::KeepActiveWindow keep;
+    // The about box closes without giving the keyboard back by itself. (The
+    // menu that was just chosen from may still count as the active window.)
+    const platform::KeepActiveWindow keep(this);
     switch (m_helpButton->command()) {
     case ID_MENU_HELP:
         GetApp().ShowHelp();

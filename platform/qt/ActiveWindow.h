@@ -12,10 +12,12 @@
 namespace platform {
 
 // Made on the user-interface thread just before a box opens; its end
-// activates again the window that was active then, if it is still shown.
+// activates again `window` (by default the window that is active now), if it
+// is still shown.
 class KeepActiveWindow {
 public:
-    KeepActiveWindow() : m_window(QApplication::activeWindow()) {}
+    explicit KeepActiveWindow(QWidget* window = QApplication::activeWindow())
+        : m_window(window ? window->window() : nullptr) {}
     ~KeepActiveWindow() {
         if (m_window && m_window->isVisible() && QApplication::activeWindow() != m_window)
             m_window->activateWindow();

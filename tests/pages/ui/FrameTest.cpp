@@ -375,6 +375,8 @@ TEST(HelpPage, TheBuildPutsItBesideTheProgram) {
 }
 
 TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     bool checked = false;
     qttest::whenModal<CQuorvelAboutDlg>([&](CQuorvelAboutDlg* about) {
         auto* ok = child<platform::KitButton>(about, "IDOK");
@@ -391,6 +393,8 @@ TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
     EXPECT_TRUE(checked);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The page has the keyboard again.
+    EXPECT_TRUE(qttest::waitUntil([&] { return QApplication::activeWindow() == page.get(); }));
 }
 
 class AboutKeyTest : public FrameTest, public ::testing::WithParamInterface<Qt::Key> {};
