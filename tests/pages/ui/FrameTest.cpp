@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -281,6 +282,16 @@ TEST(FrameLoop, TheHomePagesLoopOutlivesItsNextAndEndsWithClose) {
     EXPECT_TRUE(secondShownHomeHidden);
     EXPECT_EQ(boxes.texts(),
               std::vector<QString>{QStringLiteral("Do you want to close the application?")});
+
+    // QCoreApplication::exit leaves the thread quitting: every loop started
+    // after it (a modal box, a menu) would return at once, in the tests that
+    // run after this one. The application's own loop clears that state when
+    // it ends, so one empty turn of it gives them working loops again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QEventLoop later;
+    QTimer::singleShot(0, &later, [&later] { later.exit(7); });
+    EXPECT_EQ(later.exec(), 7);
 }
 
 struct Look {

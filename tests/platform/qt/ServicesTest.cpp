@@ -242,14 +242,18 @@ TEST(FileDialogs, TheQtFolderPickerReturnsTheChosenFolder) {
     qttest::whenModal<QFileDialog>([&](QFileDialog* dialog) {
         looked = dialog->windowTitle() == QStringLiteral("Select path to save repaired file(s)") &&
                  dialog->fileMode() == QFileDialog::Directory;
+        // The user opens the folder and presses Choose. (Selecting the folder
+        // in its parent instead depends on when the dialog's file model has
+        // read the parent, which it does in the background: a second dialog,
+        // starting in the folder that the first left, was seen to choose the
+        // parent.)
         dialog->setDirectory(path);
-        dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString chosen =
         platform::pickFolderDialog(nullptr, QStringLiteral("Select path to save repaired file(s)"));
     EXPECT_TRUE(looked);
-    EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath());
+    EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath()) << chosen.toStdString();
 }
 
 using qttest::contrast;
