@@ -159,11 +159,10 @@ public:
                 const Row& last = m_rows.back();
                 m_page->m_progress->setValue(std::min(last.k, m_page->m_progress->maximum()));
                 m_page->m_staticCurrentFile->setText(last.path);
-                // The first row of the list scrolls nothing; a later one
-                // brings the row above it into view.
-                const int above = list->count() - 2;
-                if (above >= 0)
-                    list->ensureVisible(above);
+                // The last row added comes wholly into view, so that the
+                // end of a long list shows (bringing only the row above it
+                // left the last file hidden below the edge).
+                list->ensureVisible(list->count() - 1);
             });
         m_rows.clear();
         m_sinceSent.restart();

@@ -1,6 +1,7 @@
 #include "pages/PageFrame.h"
 
 #include "app/App.h"
+#include "platform/qt/ActiveWindow.h"
 #include "resources/images/Images.h"
 
 #include <QCheckBox>
@@ -92,6 +93,9 @@ void PageFrame::OnBnClickedMinimize() {
 void PageFrame::OnBnClickedHelpMenu() {
     if (!m_helpButton)
         return;
+    // The about box closes without giving the keyboard back by itself. (The
+    // menu that was just chosen from may still count as the active window.)
+    const platform::KeepActiveWindow keep(this);
     switch (m_helpButton->command()) {
     case ID_MENU_HELP:
         GetApp().ShowHelp();

@@ -1,9 +1,90 @@
 #include "platform/qt/BlackStyle.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace platform {
+namespace {
+
+// The check box's box. Fusion paints it from the palette's base and window
+// colours, which the style sheet makes transparent on the dark pages, so an
+// unticked box showed nothing at all. It is drawn here in the look of the
+// radio buttons: a dark well in a light grey outline, gold under the mouse,
+// and a light gold tick.
+//
+// The outline's contrast (the WCAG 2 ratio of relative luminances) is above
+// that of the dimmest text the dialogs show, the caption #8a8a8a of a disabled
+// button ("...." on the home page): 3.5:1 on the pages' middle grey #353535,
+// 2.6:1 on their lightest grey #4a4a4a, 2.9:1 on the button's own face. The
+// outline #bdbdbd reaches 6.5:1 and 4.7:1 on those greys; a disabled box takes
+// the disabled caption's grey and so its ratio.
+constexpr QRgb kBoxOutline = 0xbdbdbd;
+constexpr QRgb kBoxOutlineHot = 0xffc53d;
+constexpr QRgb kBoxOutlineDisabled = 0x8a8a8a;
+constexpr QRgb kBoxWellTop = 0x1e1e1e;
+constexpr QRgb kBoxWellBottom = 0x3c3c3c;
+constexpr QRgb kTick = 0xffd86e;
+
+void drawCheckBoxIndicator(const QStyleOption& option, QPainter& painter) {
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const bool hot = enabled && (option.state & QStyle::State_MouseOver);
+    // A square in the middle of the indicator's rectangle, on whole pixels,
+    // so that the one-pixel outline is sharp.
+    const int side = std::min(option.rect.width(), option.rect.height()) - 1;
+    const QRectF box(option.rect.x() + (option.rect.width() - side) / 2 + 0.5,
+                     option.rect.y() + (option.rect.height() - side) / 2 + 0.5, side - 1, side - 1);
+    painter.save();
+    QLinearGradient well(box.topLeft(), box.bottomLeft());
+    const bool sunken = enabled && (option.state & QStyle::State_Sunken);
+    well.setColorAt(0, QColor(sunken ? kBoxWellBottom : kBoxWellTop));
+    well.setColorAt(1, QColor(sunken ? kBoxWellTop : kBoxWellBottom));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(!enabled ? kBoxOutlineDisabled
+                               : hot    ? kBoxOutlineHot
+                                        : kBoxOutline),
+                        1));
+    painter.setBrush(well);
+    painter.drawRect(box);
+
+    const QColor mark(enabled ? kTick : kBoxOutlineDisabled);
+    const QRectF inner = box.adjusted(2.5, 2.5, -2.5, -2.5);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (option.state & QStyle::State_NoChange) {
+        painter.fillRect(QRectF(inner.left(), inner.center().y() - 1, inner.width(), 2), mark);
+    } else if (option.state & QStyle::State_On) {
+        QPainterPath tick;
+        tick.moveTo(inner.left(), inner.top() + inner.height() * 0.55);
+        tick.lineTo(inner.left() + inner.width() * 0.4, inner.bottom());
+        tick.lineTo(inner.right(), inner.top());
+        painter.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    }
+    painter.restore();
+}
+
+// Fusion with the program's own check box.
+class BlackStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox && option && painter) {
+            drawCheckBoxIndicator(*option, *painter);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 QString blackStyleSheet() {
     return QStringLiteral(R"(
@@ -112,6 +193,14 @@ platform--ReportList::item:selected, platform--ThumbnailList::item:selected {
     background: #ffd86e;
     color: #101010;
 }
+/* The keyboard focus: a gold frame around the list, and around its current
+   row while the list has the focus (the row that Up and Down move from). */
+platform--ReportList:focus, platform--ThumbnailList:focus {
+    border: 1px solid #e0a020;
+}
+platform--ReportList::item:focus {
+    border: 1px solid #8a5a00;
+}
 QHeaderView::section {
     color: #101010;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #d6d6d6);
@@ -179,7 +268,7 @@ QToolTip {
 
 void applyBlackStyle(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new BlackStyle(fusion));
     app.setStyleSheet(blackStyleSheet());
 }
 

@@ -10,7 +10,8 @@ class QString;
 namespace platform {
 
 QString blackStyleSheet();
-// Sets the Fusion style (the same on every desktop) and the style sheet.
+// Sets the Fusion style (the same on every desktop), with a check box of its
+// own that shows on the dark pages, and the style sheet.
 void applyBlackStyle(QApplication& app);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/qt/FileDialogs.h"
 
+#include "platform/qt/ActiveWindow.h"
 #include "platform/qt/UiThread.h"
 
 #include <QFileDialog>
@@ -18,7 +19,10 @@ FileDialogs& service() {
 }
 
 QStringList ask(const FileDialogRequest& request) {
-    return callOnUiThread([&request] { return service().show(request); });
+    return callOnUiThread([&request] {
+        const KeepActiveWindow keep;
+        return service().show(request);
+    });
 }
 
 } // namespace

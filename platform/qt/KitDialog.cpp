@@ -13,6 +13,17 @@
 namespace platform {
 namespace {
 
+// Whether `o` is a widget. The filter below sees the events of every object,
+// those of the browser engine too, whose library is built without run-time
+// type information: the call is sound on any object, but the sanitizer's
+// check of its dynamic type cannot tell and would end the process.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+bool isWidget(const QObject* o) {
+    return o->isWidgetType();
+}
+
 KitDialog* kitDialogOf(QWidget* w) {
     return w ? qobject_cast<KitDialog*>(w->window()) : nullptr;
 }
@@ -31,11 +42,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress: {
-            if (!watched->isWidgetType())
-                return false;
             const int key = static_cast<QKeyEvent*>(event)->key();
-            KitDialog* dialog =
-                isSwallowedKey(key) ? kitDialogOf(static_cast<QWidget*>(watched)) : nullptr;
+            if (!isSwallowedKey(key) || !isWidget(watched))
+                return false;
+            KitDialog* dialog = kitDialogOf(static_cast<QWidget*>(watched));
             if (!dialog)
                 return false;
             if (dialog->closedByEnterAndEsc()) {
@@ -47,7 +57,7 @@ public:
             return true;
         }
         case QEvent::MouseButtonPress:
-            return watched->isWidgetType() &&
+            return isWidget(watched) &&
                    startDrag(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
             if (m_dragged && watched == m_source) {

@@ -1,5 +1,6 @@
 #include "platform/qt/MessageBoxes.h"
 
+#include "platform/qt/ActiveWindow.h"
 #include "platform/qt/UiThread.h"
 
 #include <QCheckBox>
@@ -48,7 +49,10 @@ MessageBoxAnswer ask(QWidget* owner, const QString& text, unsigned type, bool wi
     request.type = type;
     if (withCheck)
         request.checkBoxText = QString::fromLatin1(kDoNotShowAgain);
-    return callOnUiThread([&request] { return service().show(request); });
+    return callOnUiThread([&request] {
+        const KeepActiveWindow keep;
+        return service().show(request);
+    });
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 # keeps the watchdog of common/TestMain.cpp. Pictures of pages and boxes go to
 # <build>/screenshots.
 if(TARGET platform_qt AND TARGET pages)
-  set(_qdr_qt_test_support qt/QtEnvironment.cpp qt/WebEngineSanitizer.cpp qt/QtTestUtil.h
+  set(_qdr_qt_test_support qt/QtEnvironment.cpp qt/WebEngineSanitizer.cpp qt/QtTestUtil.h qt/Contrast.h
                            qt/ScriptedMessageBoxes.h qt/ScriptedFileDialogs.h)
 
   qdr_add_test(platform_qt_tests
@@ -12,6 +12,7 @@ if(TARGET platform_qt AND TARGET pages)
             platform/qt/KitDialogTest.cpp platform/qt/ButtonsTest.cpp
             platform/qt/ServicesTest.cpp platform/qt/ProgressBarTargetTest.cpp
             platform/qt/ListsTest.cpp platform/qt/SimpleBrowserTest.cpp
+            platform/qt/BlackStyleTest.cpp
     LIBS platform_qt Qt6::Test
     TIMEOUT 120)
 

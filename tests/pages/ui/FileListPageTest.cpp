@@ -655,6 +655,67 @@ TEST_F(FileListPageTest, RemoveFilesDeletesTheSelectedRowsOnly) {
     expectIdle(); // label and number hidden, the number empty
 }
 
+// The keyboard alone: Tab reaches the list, whose focus shows; Up and Down
+// move the selection, Shift with them extends it, Home and End go to the ends
+// (the last row wholly in view); Tab and Space then press Remove files.
+TEST_F(FileListPageTest, TheKeyboardMovesAndExtendsTheSelectionInTheList) {
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << makeFile("keys/" + std::to_string(100 + i) + ".dotx");
+    addFiles(twenty);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    };
+    const auto selectedRows = [this] {
+        std::vector<int> selected;
+        for (int row = list()->nextSelected(); row >= 0; row = list()->nextSelected(row))
+            selected.push_back(row);
+        return selected;
+    };
+
+    child("IDC_BTN_REMOVE_ALL")->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = list()->grab().toImage();
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(list()->hasFocus());
+    EXPECT_NE(list()->grab().toImage(), unfocused) << "the list shows that it has the focus";
+
+    // The first row is the current one, not yet selected.
+    EXPECT_TRUE(selectedRows().empty());
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedRows(), std::vector<int>{1});
+    press(Qt::Key_Home);
+    EXPECT_EQ(selectedRows(), std::vector<int>{0});
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedRows(), std::vector<int>{1});
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2, 3}));
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("filelist_page_keyboard_selection")));
+    press(Qt::Key_Up);
+    EXPECT_EQ(selectedRows(), std::vector<int>{1});
+    press(Qt::Key_End);
+    EXPECT_EQ(selectedRows(), std::vector<int>{19});
+    EXPECT_TRUE(
+        list()->viewport()->rect().contains(list()->visualItemRect(list()->topLevelItem(19))));
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{18, 19}));
+
+    // Back along the tab chain to Remove files, which Space presses.
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), child("IDC_BTN_REMOVE_FILES"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(rows(), twenty.mid(0, 18));
+    EXPECT_TRUE(boxes.shown().empty());
+    expectIdle();
+}
+
 TEST_F(FileListPageTest, RemoveAllEmptiesTheListAndTheFoundFiles) {
     click("IDC_BTN_REMOVE_ALL");
     EXPECT_EQ(boxes.texts(),
@@ -755,16 +816,29 @@ TEST_F(FileListPageTest, TheSharedListPointerGoesWithThePage) {
     EXPECT_EQ(GetApp().m_pFileListCtrl, nullptr);
 }
 
-// Each later row scrolls the row above it into view.
-TEST_F(FileListPageTest, AddingManyRowsKeepsTheEndInView) {
-    QStringList many;
-    for (int i = 0; i < 60; ++i)
-        many << makeFile("many/" + std::to_string(100 + i) + ".dotx");
-    addFiles(many);
-    EXPECT_EQ(rows(), many);
-    const QRect view = list()->viewport()->rect();
-    EXPECT_GT(list()->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(view.contains(list()->visualItemRect(list()->topLevelItem(58))));
+// A long list scrolls to its end: the last file added is wholly in view,
+// after Add and after a search alike, and the rows above it go out of view.
+TEST_F(FileListPageTest, AddingManyRowsBringsTheLastRowWhollyIntoView) {
+    const auto expectLastRowShown = [this](int rows) {
+        ASSERT_EQ(list()->count(), rows);
+        const QRect view = list()->viewport()->rect();
+        const QRect last = list()->visualItemRect(list()->topLevelItem(rows - 1));
+        EXPECT_TRUE(view.contains(last)) << rows << " rows: last row at " << last.y() << ".."
+                                         << last.bottom() << ", view " << view.height();
+        EXPECT_FALSE(view.intersects(list()->visualItemRect(list()->topLevelItem(0))));
+    };
+    QStringList forty;
+    for (int i = 0; i < 40; ++i)
+        forty << makeFile("many/" + std::to_string(100 + i) + ".dotx");
+    addFiles(forty);
+    EXPECT_EQ(rows(), forty);
+    expectLastRowShown(40);
+    EXPECT_TRUE(qttest::saveScreenshot(page, QStringLiteral("filelist_page_40_files")));
+
+    for (int i = 0; i < 5; ++i)
+        makeFile("more/" + std::to_string(i) + ".dotx");
+    searchFolder(qpath(files.path() / "more"));
+    expectLastRowShown(45);
 }
 
 } // namespace

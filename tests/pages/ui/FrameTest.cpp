@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -294,6 +295,16 @@ TEST(FrameLoop, TheHomePagesLoopOutlivesItsNextAndEndsWithClose) {
     EXPECT_TRUE(secondShownHomeHidden);
     EXPECT_EQ(boxes.texts(),
               std::vector<QString>{QStringLiteral("Do you want to close the application?")});
+
+    // QCoreApplication::exit leaves the thread quitting: every loop started
+    // after it (a modal box, a menu) would return at once, in the tests that
+    // run after this one. The application's own loop clears that state when
+    // it ends, so one empty turn of it gives them working loops again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QEventLoop later;
+    QTimer::singleShot(0, &later, [&later] { later.exit(7); });
+    EXPECT_EQ(later.exec(), 7);
 }
 
 struct Look {
@@ -423,6 +434,8 @@ TEST(HelpPage, TheBuildPutsItBesideTheProgram) {
 }
 
 TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     bool checked = false;
     qttest::whenModal<CQuorvelAboutDlg>([&](CQuorvelAboutDlg* about) {
         auto* ok = child<platform::KitButton>(about, "IDOK");
@@ -439,6 +452,8 @@ TEST_F(FrameTest, TheHelpMenusAboutShowsTheAboutBoxModally) {
     EXPECT_TRUE(checked);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The page has the keyboard again.
+    EXPECT_TRUE(qttest::waitUntil([&] { return QApplication::activeWindow() == page.get(); }));
 }
 
 class AboutKeyTest : public FrameTest, public ::testing::WithParamInterface<Qt::Key> {};

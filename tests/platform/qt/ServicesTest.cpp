@@ -6,6 +6,7 @@
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/UiThread.h"
 #include "tests/common/TempDir.h"
+#include "tests/qt/Contrast.h"
 #include "tests/qt/QtTestUtil.h"
 #include "tests/qt/ScriptedFileDialogs.h"
 #include "tests/qt/ScriptedMessageBoxes.h"
@@ -159,6 +160,45 @@ TEST(MessageBoxes, AnOpenQtBoxIsClosedFromOutside) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// When a box or a file dialog closes, the window under it has the keyboard
+// again, its focused control too, whether the page or a worker asked. (A
+// window manager sees to that; without one, as here, nothing else does.)
+TEST(ModalWindows, TheWindowUnderABoxOrADialogGetsTheKeyboardBack) {
+    platform::KitDialog page(nullptr, Qt::Window);
+    page.resize(300, 200);
+    auto* edit = new QLineEdit(&page);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    edit->setFocus();
+    const auto expectKeysReachThePage = [&](const char* after) {
+        EXPECT_TRUE(qttest::waitUntil(
+            [&] { return QApplication::activeWindow() == &page && edit->hasFocus(); }, 2000))
+            << after;
+        edit->clear();
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_A);
+        EXPECT_EQ(edit->text(), QStringLiteral("a")) << after;
+    };
+
+    qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    platform::messageBox(&page, QStringLiteral("No file(s) selected to remove."));
+    expectKeysReachThePage("a box of the page");
+
+    qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    onWorker([] {
+        platform::messageBoxWithCheck(nullptr, QStringLiteral("a.dotx already exists in the list."),
+                                      platform::MB_ICONINFORMATION, nullptr);
+    });
+    expectKeysReachThePage("a worker's box without owner");
+
+    qttest::whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    onWorker([&page] {
+        platform::pickFolderDialog(&page, QStringLiteral("Select folder to search file(s)"));
+    });
+    expectKeysReachThePage("a worker's folder dialog");
+}
+
 TEST(FileDialogs, FiltersOfThePagesBecomeNameFilters) {
     using platform::toQtNameFilters;
     EXPECT_EQ(toQtNameFilters(QStringLiteral("Dotx File(s) (*.Dotx)|*.Dotx||")),
@@ -202,28 +242,21 @@ TEST(FileDialogs, TheQtFolderPickerReturnsTheChosenFolder) {
     qttest::whenModal<QFileDialog>([&](QFileDialog* dialog) {
         looked = dialog->windowTitle() == QStringLiteral("Select path to save repaired file(s)") &&
                  dialog->fileMode() == QFileDialog::Directory;
+        // The user opens the folder and presses Choose. (Selecting the folder
+        // in its parent instead depends on when the dialog's file model has
+        // read the parent, which it does in the background: a second dialog,
+        // starting in the folder that the first left, was seen to choose the
+        // parent.)
         dialog->setDirectory(path);
-        dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString chosen =
         platform::pickFolderDialog(nullptr, QStringLiteral("Select path to save repaired file(s)"));
     EXPECT_TRUE(looked);
-    EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath());
+    EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(path).canonicalPath()) << chosen.toStdString();
 }
 
-// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using qttest::contrast;
 
 // The colour that covers most of `rect` of `image` (its frame left out), what
 // lies behind a text: pixels are counted in buckets of near colours, so that a
