@@ -59,6 +59,9 @@ inline constexpr char kFileListNotProcessedHeading[] = "These file(s) were not p
 // The heading of a batch's files recovered from a damaged document.
 inline constexpr char kFileListDamagedHeading[] =
     "Recovered from a damaged document; part of the text may be missing:";
+// The heading of a batch's packages that hold incomplete parts (one
+// "<path>: <parts>" line each).
+inline constexpr char kFileListIncompleteHeading[] = "Saved, but holding incomplete parts:";
 // Time stamps of the output folders (strftime, "C" locale).
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
@@ -81,12 +84,14 @@ public:
         bool stopped = false;
         std::vector<FailedFile> failed;        // with their reasons
         std::vector<std::string> damaged;      // recovered from a damaged document
+        std::vector<FailedFile> incomplete;    // saved, with the incomplete parts they hold
         std::vector<std::string> notProcessed; // stopped before their result, or never taken
     };
     // The message that ends a batch: its first line (the success text, the
     // count of recovered files, or the stop text), then each list that is not
     // empty under its heading: the failed files with their reasons, the
-    // files recovered from a damaged document, the files not processed; each
+    // files recovered from a damaged document, the packages that hold
+    // incomplete parts with their names, the files not processed; each
     // list cut after kMaxListedFailures with the count of the rest.
     static QString FileListSummary(const BatchReport& report);
     // The status line that ends a batch.

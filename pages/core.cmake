@@ -5,6 +5,7 @@ if(TARGET salvage)
     UnpackPackages.cpp
     SaveSteps.cpp
     StepResult.cpp
+    OutputFile.cpp
     DocumentText.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})

@@ -6,9 +6,9 @@
 // The output folder is created when missing. The step's status texts go to
 // standard error, one per line. The work folder is the program's own (its
 // private root under $XDG_RUNTIME_DIR or $TMPDIR), removed at exit: give
-// parallel runs different roots. Exit status: 0 when the step reported its result written,
-// 1 when it did not (a failure's reason goes to standard error), 2 for a wrong
-// command line.
+// parallel runs different roots. Exit status: 0 when the step reported its result written
+// (a package that holds incomplete parts says so on standard error), 1 when it did not
+// (a failure's reason goes to standard error), 2 for a wrong command line.
 
 #include "app/App.h"
 #include "pages/SaveSteps.h"
@@ -59,5 +59,7 @@ int main(int argc, char** argv) {
     GetApp().DeleteTempFolder();
     if (result.failed())
         std::cerr << "not recovered: " << result.reason << '\n';
+    else if (!result.incompleteParts.empty())
+        std::cerr << result.reason << '\n';
     return result.written() ? 0 : 1;
 }
