@@ -252,14 +252,17 @@ bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::s
     outputPath = outputFolder;
     for (std::size_t i = 0; i + 1 < m_pathParts.size(); ++i) {
         outputPath /= m_pathParts[i];
-        if (!platform::makeOwnFolder(outputPath) &&
-            (m_pathParts[i].find('.') != std::string::npos || !RemoveFile(outputPath) ||
-             !platform::makeOwnFolder(outputPath))) {
-            // A file system without room (or inodes) for a folder ends the walk too.
-            if (errno == ENOSPC || errno == EDQUOT)
-                m_bNoSpace = true;
-            return false;
+        if (platform::makeOwnFolder(outputPath))
+            continue;
+        if (m_pathParts[i].find('.') == std::string::npos && RemoveFile(outputPath)) {
+            m_removedFiles.insert(joinedPath({m_pathParts.begin(), m_pathParts.begin() + i + 1}));
+            if (platform::makeOwnFolder(outputPath))
+                continue;
         }
+        // A file system without room (or inodes) for a folder ends the walk too.
+        if (errno == ENOSPC || errno == EDQUOT)
+            m_bNoSpace = true;
+        return false;
     }
     outputPath /= m_pathParts.back();
     return true;

@@ -102,6 +102,11 @@ class BlockingEntryTest : public SalvageTest, public ::testing::WithParamInterfa
 TEST_P(BlockingEntryTest, CostsNoEntryBelowIt) {
     EXPECT_TRUE(extract(ziptest::buildPackage(GetParam().entries).bytes));
     EXPECT_EQ(outputFiles(), GetParam().files);
+    // Every record names a file that is there: none the file that gave way.
+    std::map<std::string, std::string> recorded;
+    for (const Zip::EntryOutcome& outcome : zip.outcomes())
+        recorded[outcome.path] = testutil::readFile(outPath() / outcome.path);
+    EXPECT_EQ(recorded, GetParam().files);
 }
 
 INSTANTIATE_TEST_SUITE_P(
