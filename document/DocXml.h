@@ -32,6 +32,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -148,15 +149,20 @@ public:
     bool RebuildPackage(const std::filesystem::path& salvagedFolder,
                         const std::filesystem::path& skeletonFolder);
     // Packs every file below folder into a new archive at zipPath, one entry per file
-    // under its relative name. 1 when the archive was written whole; 0 when the
-    // folder is missing, the archive cannot be created, written or closed, or a part
-    // that a package needs (word/document.xml, [Content_Types].xml, _rels/.rels) was
-    // not added. Any other file that cannot be packed is left out.
-    static int ZipFolder(const std::filesystem::path& zipPath, const std::filesystem::path& folder);
+    // under its relative name, after making the folder's content types declare the
+    // main part a document's when zipPath ends in ".docx", else a template's. 1 when
+    // the archive was written whole; 0 when the folder is missing, the archive cannot
+    // be created, written or closed, or a part that a package needs
+    // ([Content_Types].xml, _rels/.rels, word/document.xml,
+    // word/_rels/document.xml.rels) is not a file of the folder or could not be
+    // read: `lacking` (when given) then names the first such part (it stays empty
+    // for the other failures). Any other file that cannot be packed is left out.
+    static int ZipFolder(const std::filesystem::path& zipPath, const std::filesystem::path& folder,
+                         std::string* lacking = nullptr);
     // Adds every file below fullPath under relativeName + "/" + its relative path.
     // 1 when every one was added or could be left out (as ZipFolder), 0 otherwise.
     static int ZipSubfolder(platform::ZipArchive* archive, const std::string& relativeName,
-                            const std::filesystem::path& fullPath);
+                            const std::filesystem::path& fullPath, std::string* lacking = nullptr);
     // ---- end of package rebuild and zipping ----
 
     platform::File m_file;

@@ -30,6 +30,11 @@ constexpr std::string_view kSkeletonHead =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
 constexpr std::string_view kSkeletonBody = "<w:body><w:p w:rsidR=\"1\"/></w:body></w:document>";
 constexpr std::string_view kBodyEnd = "</w:body></w:document>";
+// The skeleton's own document relationships: a package needs them, and the salvaged
+// ones replace them only when they are sound.
+constexpr std::string_view kSkeletonRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"></Relationships>";
 
 const char* const kSeeds[] = {
     "<?xml version=\"1.0\"?>\r\n<w:document xmlns:w=\"urn:w\" xmlns:w14=\"urn:w14\" "
@@ -102,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(skeleton, ec);
     fs::create_directories(salvaged / "word/_rels");
     fs::create_directories(salvaged / "_rels");
-    fs::create_directories(skeleton / "word");
+    fs::create_directories(skeleton / "word/_rels");
+    Write(skeleton / "word/_rels/document.xml.rels", kSkeletonRels);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const char* part : {"word/document.xml", "word/_rels/document.xml.rels", "_rels/.rels",
                              "[Content_Types].xml", "word/header1.xml"})

@@ -27,15 +27,13 @@ constexpr std::string_view kStrictOfficeDocument =
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 constexpr std::string_view kTemplateMainType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+constexpr std::string_view kDocumentMainType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 std::string Folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
+    return FoldedCase(text);
 }
 
 void IndexFolder(const fs::path& folder, const std::string& prefix, std::set<std::string>& files,
@@ -145,6 +143,59 @@ bool IsOfficeDocument(std::string_view type) {
     return type == kOfficeDocument || type == kStrictOfficeDocument;
 }
 
+// True when `found` (a file of the package) is what `name` names only when letter
+// case is set aside: the name is then written again as the file has it.
+bool DiffersInCase(std::string_view name, const std::string& found) {
+    return found != name && found != PercentDecoded(name);
+}
+
+// A part name as a URI: the bytes that a URI path does not take as they are go as
+// %XX escapes.
+std::string PercentEncoded(std::string_view name) {
+    static constexpr std::string_view kAsIs = "-._~!$&'()*+,;=:@/";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kAsIs.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// The target that names the package path `path` from a part in `sourceFolder`, as
+// `target` named it: from the package's root when it began with "/", else relative.
+std::string TargetFor(std::string_view sourceFolder, std::string_view target,
+                      const std::string& path) {
+    if (!target.empty() && (target[0] == '/' || target[0] == '\\'))
+        return "/" + PercentEncoded(path);
+    std::string prefix(sourceFolder);
+    std::string up;
+    while (!prefix.empty() && path.compare(0, prefix.size() + 1, prefix + "/") != 0) {
+        const std::size_t slash = prefix.rfind('/');
+        prefix.resize(slash == std::string::npos ? 0 : slash);
+        up += "../";
+    }
+    return up + PercentEncoded(path.substr(prefix.empty() ? 0 : prefix.size() + 1));
+}
+
+// An element of a relationships part or of the content types written again with
+// one attribute's value replaced.
+std::string WithValue(const PartElement& element, std::string_view attribute,
+                      std::string_view value) {
+    std::string out = "<" + std::string(element.name);
+    for (const auto& [name, old] : element.values)
+        out += " " + std::string(name) + "=\"" + EscapeXmlValue(name == attribute ? value : old) +
+               "\"";
+    return out + "/>";
+}
+
 // An id that no element of the part uses yet, made from `stem`.
 std::string UnusedId(const std::set<std::string>& used, std::string_view stem) {
     for (int n = 1;; ++n) {
@@ -242,6 +293,7 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
     std::vector<std::size_t> mains;
     std::set<std::string> ids;
     std::string added;
+    std::vector<std::size_t> renamed; // written again in `added`
     for (std::size_t i = 0; i < elements->children.size(); ++i) {
         const PartElement& rel = elements->children[i];
         if (rel.name != "Relationship")
@@ -259,10 +311,18 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
         }
         const std::optional<std::string> target = ResolveTarget(sourceFolder, rel.Value("Target"));
         const std::string found = target ? index.Find(*target) : std::string();
-        if (found.empty())
+        if (found.empty()) {
             remove(i);
-        else
-            links.typeOfPart.emplace(found, rel.Value("Type"));
+            continue;
+        }
+        links.typeOfPart.emplace(found, rel.Value("Type"));
+        if (DiffersInCase(*target, found)) {
+            // Named again as the part's file has it: a reader may compare names as
+            // they stand.
+            remove(i);
+            renamed.push_back(i);
+            added += WithValue(rel, "Target", TargetFor(sourceFolder, rel.Value("Target"), found));
+        }
     }
     if (packageRoot) {
         // The one main document is word/document.xml.
@@ -283,6 +343,8 @@ void HoldPart(const fs::path& file, std::string_view sourcePart, std::string_vie
         }
     }
     std::set<std::string>& partIds = links.idsOfPart[std::string(sourcePart)];
+    for (std::size_t i : renamed)
+        isRemoved[i] = false; // still there, under the name of its part's file
     for (std::size_t i = 0; i < elements->children.size(); ++i) {
         const PartElement& rel = elements->children[i];
         if (rel.name != "Relationship" || isRemoved[i])
@@ -353,6 +415,13 @@ PackageLinks HoldRelationshipsTogether(const fs::path& folder) {
         const std::string part = (rels ? std::string(source) + "/" : std::string()) +
                                  file.substr(rels + 6, file.size() - rels - 6 - 5);
         const bool root = file == kPackageRels;
+        // The relationships of a part that is not in the package (it did not arrive,
+        // or arrived cut) go with it.
+        if (!root && index.Find(part).empty()) {
+            std::error_code ec;
+            fs::remove(folder / file, ec);
+            continue;
+        }
         packageRels = packageRels || root;
         HoldPart(folder / file, part, source, root, index, links, file == kDocumentRels);
     }
@@ -402,6 +471,7 @@ void HoldContentTypesTogether(const fs::path& folder, const PackageLinks& links)
         return;
 
     std::vector<std::size_t> removed;
+    std::vector<std::string> renamed; // overrides written again
     std::set<std::string> overridden; // parts by their paths in the folder
     std::set<std::string> defaults;   // extensions in lower case
     for (std::size_t i = 0; i < elements->children.size(); ++i) {
@@ -411,12 +481,19 @@ void HoldContentTypesTogether(const fs::path& folder, const PackageLinks& links)
         } else if (element.name == "Override") {
             const std::optional<std::string> part = ResolveTarget("", element.Value("PartName"));
             const std::string found = part ? index.Find(*part) : std::string();
-            if (found.empty() || !overridden.insert(found).second)
+            if (found.empty() || !overridden.insert(found).second) {
                 removed.push_back(i);
+            } else if (DiffersInCase(*part, found)) {
+                // Named again as the part's file has it.
+                removed.push_back(i);
+                renamed.push_back(WithValue(element, "PartName", "/" + PercentEncoded(found)));
+            }
         }
     }
 
     std::string added;
+    for (const std::string& element : renamed)
+        added += element;
     const auto addDefault = [&](const std::string& extension) {
         added += "<Default Extension=\"" + EscapeXmlValue(extension) + "\" ContentType=\"" +
                  std::string(TypeForExtension(extension)) + "\"/>";
@@ -452,6 +529,36 @@ void HoldContentTypesTogether(const fs::path& folder, const PackageLinks& links)
     if (removed.empty() && added.empty())
         return;
     WritePart(file, EditPart(bytes, *elements, removed, added, "Types"));
+}
+
+bool DeclareMainDocumentType(const fs::path& folder, bool document) {
+    const std::string_view wanted = document ? kDocumentMainType : kTemplateMainType;
+    const fs::path file = folder / kContentTypes;
+    std::string bytes;
+    const std::optional<PartElements> elements =
+        ReadElements(file, bytes, "Types", kContentTypesNamespace, false);
+    if (!elements)
+        return false;
+    std::vector<std::size_t> removed;
+    bool declared = false;
+    for (std::size_t i = 0; i < elements->children.size(); ++i) {
+        const PartElement& element = elements->children[i];
+        if (element.name != "Override")
+            continue;
+        const std::optional<std::string> part = ResolveTarget("", element.Value("PartName"));
+        if (!part || Folded(PercentDecoded(*part)) != kMainDocument)
+            continue;
+        if (!declared && element.Value("ContentType") == wanted && *part == kMainDocument)
+            declared = true;
+        else
+            removed.push_back(i);
+    }
+    if (declared && removed.empty())
+        return true;
+    const std::string added = declared ? std::string()
+                                       : "<Override PartName=\"/" + std::string(kMainDocument) +
+                                             "\" ContentType=\"" + std::string(wanted) + "\"/>";
+    return WritePart(file, EditPart(bytes, *elements, removed, added, "Types"));
 }
 
 } // namespace docxml

@@ -41,7 +41,9 @@ struct PackageLinks {
 };
 
 // Takes out of every relationships part of the package the internal relationships
-// whose targets are not in it and the repeats of an id, and makes _rels/.rels name
+// whose targets are not in it and the repeats of an id, deletes the relationships
+// parts whose source parts are not in it, names every target as its file is named
+// (a name in other letter case is written again), and makes _rels/.rels name
 // word/document.xml as the main document (retargeting or adding that relationship).
 // The parts that a package has one of (styles, numbering, footnotes, comments, the
 // document properties...) are named again under their usual names where the
@@ -55,10 +57,17 @@ PackageLinks HoldRelationshipsTogether(const std::filesystem::path& folder);
 void HoldPartReferencesTogether(const std::filesystem::path& folder, const PackageLinks& links);
 
 // Takes out of [Content_Types].xml the overrides of parts that are not in the
-// package and gives every part a content type: word/document.xml the template's
-// main type, an XML part its relationship's type where that is known, any other
-// part a default for its extension. Written only when something changes; made
-// anew when it is missing.
+// package, names every overridden part as its file is named, and gives every part
+// a content type: word/document.xml the template's main type, an XML part its
+// relationship's type where that is known, any other part a default for its
+// extension. Written only when something changes; made anew when it is missing.
 void HoldContentTypesTogether(const std::filesystem::path& folder, const PackageLinks& links);
+
+// Makes [Content_Types].xml declare word/document.xml, once, as the main part of a
+// document (`document`: wordprocessingml.document.main+xml) or of a template
+// (wordprocessingml.template.main+xml); a word processor refuses a package whose
+// main part's type does not fit its file name. Written only when something changes.
+// False when the content types cannot be read or written whole.
+bool DeclareMainDocumentType(const std::filesystem::path& folder, bool document);
 
 } // namespace docxml

@@ -6,6 +6,8 @@
 #include "platform/Folders.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -20,6 +22,29 @@ fs::file_type TypeOf(const fs::path& path) {
 
 bool Present(fs::file_type type) {
     return type != fs::file_type::not_found && type != fs::file_type::none;
+}
+
+// The entries of a target folder by their names folded to lower case: part names
+// that differ only in ASCII letter case name one part. The first in byte order
+// stands for a name.
+std::map<std::string, platform::FolderEntry> FoldedEntries(const fs::path& folder) {
+    std::map<std::string, platform::FolderEntry> entries;
+    for (platform::FolderEntry& entry : platform::listFolder(folder))
+        entries.emplace(docxml::FoldedCase(entry.path.filename().string()), std::move(entry));
+    return entries;
+}
+
+// Calls visit(entry, counterpart) for every entry of source but links, counterpart
+// being target's entry of the same name in any letter case (null when none).
+template <typename Visit>
+void ForEachWithCounterpart(const fs::path& source, const fs::path& target, Visit visit) {
+    const std::map<std::string, platform::FolderEntry> targets = FoldedEntries(target);
+    for (const platform::FolderEntry& entry : platform::listFolder(source)) {
+        if (entry.isSymlink)
+            continue;
+        const auto same = targets.find(docxml::FoldedCase(entry.path.filename().string()));
+        visit(entry, same == targets.end() ? nullptr : &same->second);
+    }
 }
 
 } // namespace
@@ -38,14 +63,18 @@ void ReplacePart(const fs::path& source, const fs::path& target) {
 
 void MoveSoundPart(const fs::path& source, const fs::path& target) {
     const fs::file_type sourceType = TypeOf(source);
+    const fs::file_type targetType = TypeOf(target);
+    // An entry of the other kind than the skeleton's part (a folder that a junk entry
+    // named below a part made, a junk file named like a folder) is no part of that
+    // name: the skeleton's stays. A link or special file in the target's place is no
+    // part and gives way.
     if (sourceType == fs::file_type::regular) {
-        if (IsSoundPackagePart(source))
+        if (targetType != fs::file_type::directory && IsSoundPackagePart(source))
             ReplacePart(source, target);
         return;
     }
-    if (sourceType != fs::file_type::directory)
+    if (sourceType != fs::file_type::directory || targetType == fs::file_type::regular)
         return;
-    const fs::file_type targetType = TypeOf(target);
     if (targetType != fs::file_type::directory) {
         std::error_code ec;
         if (Present(targetType))
@@ -53,26 +82,49 @@ void MoveSoundPart(const fs::path& source, const fs::path& target) {
         if (!platform::createFolder(target))
             return;
     }
-    for (const platform::FolderEntry& entry : platform::listFolder(source))
-        if (!entry.isSymlink)
-            MoveSoundPart(entry.path, target / entry.path.filename());
+    // A salvaged file whose name differs from the target's only in letter case
+    // replaces it under the target's name.
+    ForEachWithCounterpart(
+        source, target, [&](const platform::FolderEntry& entry, const platform::FolderEntry* same) {
+            MoveSoundPart(entry.path,
+                          same && !same->isSymlink ? same->path : target / entry.path.filename());
+        });
 }
 
-void MoveRemainingParts(const fs::path& source, const fs::path& target) {
-    for (const platform::FolderEntry& entry : platform::listFolder(source)) {
-        if (entry.isSymlink)
-            continue;
-        const fs::path to = target / entry.path.filename();
-        const fs::file_type toType = TypeOf(to);
-        if (entry.isFolder) {
-            if (toType == fs::file_type::directory ||
-                (!Present(toType) && platform::createFolder(to)))
-                MoveRemainingParts(entry.path, to);
-        } else if (!Present(toType) && IsSoundPackagePart(entry.path)) {
+namespace {
+
+// MoveRemainingParts below `relative` ("" for the package's root, else ending with "/").
+void MoveRemaining(const fs::path& source, const fs::path& target, const std::string& relative) {
+    ForEachWithCounterpart(
+        source, target, [&](const platform::FolderEntry& entry, const platform::FolderEntry* same) {
+            const std::string name = entry.path.filename().string();
+            if (entry.isFolder) {
+                // A folder joins the target's folder of the same name in any letter case.
+                const fs::path to = same ? same->path : target / name;
+                if (same ? same->isFolder : platform::createFolder(to))
+                    MoveRemaining(entry.path, to, relative + to.filename().string() + "/");
+                return;
+            }
             std::error_code ec;
-            fs::rename(entry.path, to, ec);
-        }
-    }
+            if (!same) {
+                if (IsSoundPackagePart(entry.path))
+                    fs::rename(entry.path, target / name, ec);
+                return;
+            }
+            // The same part under a name in other letter case: the salvaged one replaces
+            // the target's and takes its name. The main document is written anew by the
+            // rebuild: nothing stands in its place.
+            const std::string keptName = same->path.filename().string();
+            if (keptName != name && !same->isFolder && !same->isSymlink &&
+                relative + keptName != "word/document.xml" && IsSoundPackagePart(entry.path))
+                fs::rename(entry.path, same->path, ec);
+        });
+}
+
+} // namespace
+
+void MoveRemainingParts(const fs::path& source, const fs::path& target) {
+    MoveRemaining(source, target, "");
 }
 
 bool IsSoundPackagePart(const fs::path& file) {

@@ -77,6 +77,14 @@ std::string EditPart(std::string_view part, const PartElements& elements,
     return out;
 }
 
+std::string FoldedCase(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string PercentDecoded(std::string_view name) {
     std::string out;
     out.reserve(name.size());

@@ -53,4 +53,8 @@ std::optional<std::string> ResolveTarget(std::string_view sourceFolder, std::str
 // A part name or target with its %XX escapes read.
 std::string PercentDecoded(std::string_view name);
 
+// A name with its ASCII letters in lower case: part names that differ only in ASCII
+// letter case name one part.
+std::string FoldedCase(std::string_view name);
+
 } // namespace docxml

@@ -353,6 +353,10 @@ QString CQuorvelSaveFilesDlg::FileListSummary(const BatchReport& report) {
         failed << fromPath(f.input) + QStringLiteral(": ") + fromPath(f.reason);
     appendList(lines, kFileListFailedHeading, failed);
     appendList(lines, kFileListDamagedHeading, paths(report.damaged));
+    QStringList incomplete;
+    for (const FailedFile& f : report.incomplete)
+        incomplete << fromPath(f.input) + QStringLiteral(": ") + fromPath(f.reason);
+    appendList(lines, kFileListIncompleteHeading, incomplete);
     appendList(lines, kFileListNotProcessedHeading, paths(report.notProcessed));
     QStringList imagesOnly;
     for (const FailedFile& f : report.imagesOnly)
@@ -401,6 +405,10 @@ unsigned CQuorvelSaveFilesDlg::SaveSingleFileThreadProc(CQuorvelSaveFilesDlg* pa
         QString message = stopped ? said : QString::fromLatin1(kSingleFileDone);
         if (result.damaged)
             message += QStringLiteral("\n\n") + QString::fromLatin1(kDamagedText);
+        if (!result.incompleteParts.empty())
+            message += QStringLiteral("\n\n") +
+                       QString::fromLatin1(kIncompletePartsText)
+                           .arg(fromPath(IncompletePartsList(result.incompleteParts)));
         page->MessageBox(message);
         return 1;
     }
@@ -451,6 +459,8 @@ unsigned CQuorvelSaveFilesDlg::SaveFileListThreadProc(CQuorvelSaveFilesDlg* page
             ++report.recovered;
             if (result.damaged)
                 report.damaged.push_back(input);
+            if (!result.incompleteParts.empty())
+                report.incomplete.push_back({input, IncompletePartsList(result.incompleteParts)});
             continue;
         }
         if (outputFolder.empty()) {

@@ -68,6 +68,9 @@ inline constexpr char kImagesSavedText[] = "The %1 image(s) of the file were sav
 inline constexpr char kFileListImagesOfMore[] = "; the images of %1 more were saved";
 inline constexpr char kFileListImagesHeading[] =
     "The images of these file(s) were saved, though the file was not recovered:";
+// The heading of a batch's packages that hold incomplete parts (one
+// "<path>: <parts>" line each).
+inline constexpr char kFileListIncompleteHeading[] = "Saved, but holding incomplete parts:";
 // Time stamps of the output folders (strftime, "C" locale).
 inline constexpr char kSingleFileStamp[] = "(%b-%d-%Y)(%I-%M-%S-%p)";
 inline constexpr char kFileListStamp[] = "%b-%d-%Y(%I-%M-%S-%p)";
@@ -90,6 +93,7 @@ public:
         bool stopped = false;
         std::vector<FailedFile> failed;        // with their reasons
         std::vector<std::string> damaged;      // recovered from a damaged document
+        std::vector<FailedFile> incomplete;    // saved, with the incomplete parts they hold
         std::vector<std::string> notProcessed; // stopped before their result, or never taken
         // Files without a result whose images were saved, with their images folder.
         std::vector<FailedFile> imagesOnly;
@@ -97,7 +101,8 @@ public:
     // The message that ends a batch: its first line (the success text, the
     // count of recovered files, or the stop text), then each list that is not
     // empty under its heading: the failed files with their reasons, the
-    // files recovered from a damaged document, the files not processed; each
+    // files recovered from a damaged document, the packages that hold
+    // incomplete parts with their names, the files not processed; each
     // list cut after kMaxListedFailures with the count of the rest.
     static QString FileListSummary(const BatchReport& report);
     // The status line that ends a batch.

@@ -2,7 +2,9 @@
 
 #include "app/App.h"
 #include "document/DocXml.h"
+#include "package/IncompleteParts.h"
 #include "pages/DocumentText.h"
+#include "pages/OutputFile.h"
 #include "pages/UnpackPackages.h"
 #include "platform/Folders.h"
 
@@ -42,7 +44,7 @@ SaveSteps::Start SaveSteps::CommonStart(const std::string& inputFile,
     bool noSpace = false;
     m_bDocumentWhole = true;
     UnpackPackages(inputFile, skeletonPackage, inputFolder, skeletonFolder, ProgressWindow(),
-                   &noSpace, &m_bDocumentWhole);
+                   &noSpace, &m_bDocumentWhole, &m_notWhole);
 
     // Only when the subfolder could not be made: no images, no engine, no text.
     if (!platform::isRealFolder(inputFolder))
@@ -128,11 +130,13 @@ StepResult SaveSteps::SaveStandard(const std::string& inputFile, const std::stri
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     StageStarted(5);
-    if (!noText)
-        doc.WriteHtml(outputFolder + "output.html");
+    // The page takes the place of an earlier one only once it is whole.
+    OutputFile page(outputFolder + "output.html");
+    if (!noText && !page.path().empty())
+        doc.WriteHtml(page.path());
     // The engine says when the page could not be written whole, and whether
     // memory was wanting.
-    const bool written = !doc.Failed();
+    const bool written = !noText && !page.path().empty() && !doc.Failed() && page.Commit();
     const bool noMemory = doc.OutOfMemory();
     doc.Clear();
     if (doc.m_file.isOpen())
@@ -186,22 +190,30 @@ StepResult SaveSteps::SaveAdvanced(const std::string& inputFile, const std::stri
         m_pDocXml.reset();
         return StepResult::Failed(kReasonNoText);
     }
+    // The parts that came from data the salvage could not read whole are
+    // named in the result.
+    std::vector<std::string> incomplete =
+        IncompletePackageParts(inputFolder, skeletonFolder, m_notWhole);
     SetStatusText(kWritingText);
     StageStarted(5);
-    const std::string package = outputFolder + GetApp().GetFileName(inputFile);
-    const int zipped = DocXml::ZipFolder(package, skeletonFolder);
+    // The package takes the place of an earlier one only once it is whole.
+    OutputFile package(outputFolder + GetApp().GetFileName(inputFile));
+    std::string lacking;
+    const int zipped =
+        package.path().empty() ? 0 : DocXml::ZipFolder(package.path(), skeletonFolder, &lacking);
     SetStatusText(kVerifyingText);
     SetStatusText(kCreatingOutputText);
     GetApp().DeleteTempFolder();
     m_pDocXml.reset();
     // A package that was not rebuilt (the skeleton's document could not be
-    // read or written in the work folder) is no result.
+    // read or written in the work folder) is no result, nor one that lacks a
+    // part without which it does not open.
     if (!rebuilt)
         return StepResult::Failed(kReasonNoWorkFolder);
-    // The packing says when the package was not written whole; a package
-    // that is not there at all was not written either.
-    std::error_code ec;
-    const bool written = zipped != 0 && std::filesystem::is_regular_file(package, ec);
-    return written ? StepResult::Written(!m_bDocumentWhole)
+    if (!lacking.empty())
+        return StepResult::Failed(LackingPartReason(lacking));
+    // The packing says when the package was not written whole.
+    const bool written = zipped != 0 && package.Commit();
+    return written ? StepResult::Written(!m_bDocumentWhole, std::move(incomplete))
                    : StepResult::Failed(CannotWriteTo(outputFolder));
 }

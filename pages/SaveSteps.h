@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DocXml;
 
@@ -42,6 +43,10 @@ inline constexpr char kAbortedText[] = "Repairing process aborted.";
 inline constexpr char kAbortedBecause[] = "Repairing process aborted: %1.";
 // Said of a result written from a document that the salvage could not read whole.
 inline constexpr char kDamagedText[] = "The document was damaged: part of its text may be missing.";
+// Said of a package that holds parts salvaged from data that could not be
+// read whole (%1: their names, IncompletePartsList).
+inline constexpr char kIncompletePartsText[] =
+    "The package was saved but holds incomplete parts: %1.";
 
 class SaveSteps {
 public:
@@ -61,10 +66,17 @@ public:
     // salvaged document cannot be opened (the salvage's folders are then
     // emptied, the work folder left in place) or the result cannot be
     // written whole, and in Advanced mode when the document was damaged and
-    // the rebuilt one holds no text at all (kReasonNoText); and before anything
-    // is done when the result's name in the output folder is the input file
-    // itself (kReasonWouldReplaceInput): the input is never written over. A skeleton,
-    // salvage or image copy that fails passes without a word. Called from a
+    // the rebuilt one holds no text at all (kReasonNoText) or the package
+    // lacks a part without which it does not open (kReasonLackingPart); and
+    // before anything is done when the result's name in the output folder is
+    // the input file itself (kReasonWouldReplaceInput): the input is never
+    // written over. A skeleton, salvage or image copy that fails passes
+    // without a word.
+    // The page or package is written under a temporary name beside its
+    // final one and takes that name only once it is whole: a failed write
+    // leaves an earlier file of that name as it was, and nothing else. An
+    // Advanced result that holds parts salvaged from data that could not be
+    // read whole names them (StepResult::incompleteParts). Called from a
     // save worker, one call at a time.
     StepResult SaveStandard(const std::string& inputFile, const std::string& outputFolder);
     StepResult SaveAdvanced(const std::string& inputFile, const std::string& outputFolder);
@@ -109,4 +121,6 @@ private:
     // Whether the salvage of the running step read the input's document whole.
     bool m_bDocumentWhole = true;
     std::size_t m_nImagesSaved = 0;
+    // The input's files that the salvage of the running step could not read whole.
+    std::vector<std::string> m_notWhole;
 };

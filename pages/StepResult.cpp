@@ -27,6 +27,33 @@ bool IsSameFile(const std::string& inputFile, const std::string& result) {
            (::stat(inputFile.c_str(), &in) == 0 && same(in));
 }
 
+std::string LackingPartReason(const std::string& part) {
+    return std::string(kReasonLackingPart) + ": \"" + part + "\"";
+}
+
+std::string IncompletePartsList(const std::vector<std::string>& parts) {
+    constexpr std::size_t kNamed = 10;
+    std::string list;
+    for (std::size_t i = 0; i < parts.size() && i < kNamed; ++i)
+        list += (i ? ", " : "") + parts[i];
+    if (parts.size() > kNamed)
+        list += " and " + std::to_string(parts.size() - kNamed) + " more";
+    return list;
+}
+
+std::string IncompletePartsReason(const std::vector<std::string>& parts) {
+    return std::string(kReasonIncompleteParts) + ": " + IncompletePartsList(parts);
+}
+
+StepResult StepResult::Written(bool fromDamaged, std::vector<std::string> parts) {
+    StepResult result = Written(fromDamaged);
+    if (!parts.empty()) {
+        result.reason = IncompletePartsReason(parts);
+        result.incompleteParts = std::move(parts);
+    }
+    return result;
+}
+
 StepResult InputFolderMissing(const std::string& inputFolder) {
     return StepResult::Failed(inputFolder.empty() ? std::string(kReasonNoWorkFolder)
                                                   : CannotWriteTo(inputFolder));

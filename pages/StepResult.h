@@ -5,6 +5,7 @@
 // in words, which the pages turn into their messages. Qt-free.
 
 #include <string>
+#include <vector>
 
 // The reasons, in the words the pages show after a file's name.
 inline constexpr char kReasonCannotRead[] = "could not read the file";
@@ -19,6 +20,12 @@ inline constexpr char kReasonNoMode[] = "no recovery mode chosen";
 inline constexpr char kReasonNoText[] = "no text could be recovered from the document";
 inline constexpr char kReasonWouldReplaceInput[] =
     "the result would be written over the input file in its own folder";
+// A part without which the package does not open is missing or could not be
+// packed; followed by ": " and the part's name in double quotes.
+inline constexpr char kReasonLackingPart[] = "the package lacks a part it needs";
+// Said of a package written whole that holds parts salvaged from data that
+// could not be read whole; followed by ": " and their names.
+inline constexpr char kReasonIncompleteParts[] = "the package was saved but holds incomplete parts";
 
 struct StepResult {
     enum class Outcome {
@@ -27,16 +34,25 @@ struct StepResult {
         Failed,  // no whole result; `reason` says why
     };
     Outcome outcome = Outcome::Failed;
-    std::string reason; // empty unless Failed
+    // Why it Failed; for a result Written with incomplete parts, the words
+    // that say so (IncompletePartsReason); empty otherwise.
+    std::string reason;
     // Written from a document whose data the salvage could not read whole:
     // part of its text may be missing.
     bool damaged = false;
+    // Written: the parts of the result that were salvaged from data that
+    // could not be read whole (a cut picture, say), as the package names them.
+    std::vector<std::string> incompleteParts;
 
     static StepResult Written(bool fromDamaged = false) {
-        return {Outcome::Written, {}, fromDamaged};
+        return {Outcome::Written, {}, fromDamaged, {}};
     }
-    static StepResult Stopped() { return {Outcome::Stopped, {}, false}; }
-    static StepResult Failed(std::string why) { return {Outcome::Failed, std::move(why), false}; }
+    // Written, holding the incomplete parts `parts` (none: as Written).
+    static StepResult Written(bool fromDamaged, std::vector<std::string> parts);
+    static StepResult Stopped() { return {Outcome::Stopped, {}, false, {}}; }
+    static StepResult Failed(std::string why) {
+        return {Outcome::Failed, std::move(why), false, {}};
+    }
 
     bool written() const { return outcome == Outcome::Written; }
     bool stopped() const { return outcome == Outcome::Stopped; }
@@ -53,6 +69,18 @@ bool IsSameFile(const std::string& inputFile, const std::string& result);
 // The reason for a folder that could not be written: "could not write to",
 // then the folder in double quotes and without its trailing "/".
 std::string CannotWriteTo(const std::string& folder);
+
+// The reason for a package that lacks a part it needs: kReasonLackingPart,
+// then the part's name in double quotes.
+std::string LackingPartReason(const std::string& part);
+
+// The names of incomplete parts as they are shown: separated by ", ", the
+// first ten of many and how many more.
+std::string IncompletePartsList(const std::vector<std::string>& parts);
+
+// The words for a package that holds incomplete parts: kReasonIncompleteParts,
+// then ": " and IncompletePartsList.
+std::string IncompletePartsReason(const std::vector<std::string>& parts);
 
 // The input's subfolder of the work folder (ending with "/") could not be
 // made, or there is no work folder at all (`inputFolder` empty): nothing was

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -24,13 +25,24 @@ std::string withSlash(std::string folder) {
 
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
-                    platform::ProgressTarget* page, bool* noSpace, bool* documentWhole) {
+                    platform::ProgressTarget* page, bool* noSpace, bool* documentWhole,
+                    std::vector<std::string>* notWhole) {
     Zip zip; // one object for both archives; each Extract scans only its own
     zip.m_hProgressWnd = page;
     const bool damagedOk = static_cast<bool>(zip.Extract(damagedFile, damagedFolder));
     bool full = zip.noSpace();
     if (documentWhole)
         *documentWhole = zip.ReadWhole("word/document.xml").value_or(true);
+    if (notWhole) {
+        // A file is as whole as the last entry written to it.
+        notWhole->clear();
+        std::set<std::string_view> seen;
+        const std::vector<Zip::EntryOutcome>& outcomes = zip.outcomes();
+        for (auto it = outcomes.rbegin(); it != outcomes.rend(); ++it)
+            if (seen.insert(it->path).second && !it->whole)
+                notWhole->push_back(it->path);
+        std::reverse(notWhole->begin(), notWhole->end());
+    }
     const bool skeletonOk = static_cast<bool>(zip.Extract(skeletonPackage, skeletonFolder));
     full = full || zip.noSpace();
     if (noSpace)

@@ -3,6 +3,7 @@
 // salvage, and the two folders in the work folder that it fills.
 
 #include <string>
+#include <vector>
 
 namespace platform {
 class ProgressTarget;
@@ -19,10 +20,13 @@ class ProgressTarget;
 // receives false when the input's "word/document.xml" was written from data
 // that could not be read whole (cut short, not inflated whole, a CRC-32 that
 // does not match), true otherwise, also when there is no such document.
+// `notWhole` (may be null) receives the paths (relative to `damagedFolder`,
+// "/" between levels, in entry order) of the input's files written from data
+// that could not be read whole in that sense.
 bool UnpackPackages(const std::string& damagedFile, const std::string& skeletonPackage,
                     const std::string& damagedFolder, const std::string& skeletonFolder,
                     platform::ProgressTarget* page, bool* noSpace = nullptr,
-                    bool* documentWhole = nullptr);
+                    bool* documentWhole = nullptr, std::vector<std::string>* notWhole = nullptr);
 
 struct SalvageFolders {
     std::string input;    // the input's subfolder, named like the input file, ending with "/"

@@ -6,6 +6,7 @@ if(TARGET salvage)
     SaveSteps.cpp
     StepResult.cpp
     OutputFolder.cpp
+    OutputFile.cpp
     DocumentText.cpp
   )
   target_include_directories(pages_core PUBLIC ${PROJECT_SOURCE_DIR})

@@ -344,6 +344,10 @@ int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path
                         ZipArchive* archive) {
     if (archive == nullptr || archive->zip == nullptr)
         return kZipNoArchive;
+    // An archive that could not be written (a full disk) takes no further entry:
+    // minizip would leak the record of every entry whose header it cannot write.
+    if (archive->ioError)
+        return kZipWriteFailed;
     if (storedName.empty() || storedName.size() > kZipMaxNameBytes ||
         storedName.find('\0') != std::string_view::npos || !isValidUtf8(storedName))
         return kZipBadName;

@@ -41,7 +41,8 @@ ZipArchiveHandle CreateZipArchive(const std::filesystem::path& archivePath);
 // Appends one entry holding the bytes of `sourceFile` under `storedName` (UTF-8; each
 // backslash becomes "/"; a name that is not ASCII carries the UTF-8 name flag,
 // general purpose bit 11). Nothing is written when the name is refused, the handle is
-// null or the source cannot be opened.
+// null or the source cannot be opened, nor once a write to the archive has failed
+// (kZipWriteFailed).
 int AddFileToZipArchive(std::string_view storedName, const std::filesystem::path& sourceFile,
                         ZipArchive* archive);
 

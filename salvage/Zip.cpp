@@ -26,6 +26,7 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
     m_bArchiveIndexed = false;
     m_lastFound.reset();
     m_pathParts.clear();
+    m_removedFiles.clear();
 
     if (!m_archive.open(archivePath, platform::File::Mode::Read))
         return false;
@@ -48,6 +49,11 @@ bool Zip::Extract(const std::filesystem::path& archivePath,
         // the call ends as after a stop, keeping what was written.
     }
     m_archive.close();
+    // A file that gave way to a folder is no longer there: no record names it.
+    if (!m_removedFiles.empty())
+        std::erase_if(m_outcomes, [this](const EntryOutcome& outcome) {
+            return m_removedFiles.count(outcome.path) != 0;
+        });
     try {
         SendMessage(WM_PROGRESS_SETPOS, 1000, 0);
     } catch (...) {

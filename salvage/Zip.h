@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,9 @@ private:
     // The last answer of WhatIsAt: (offset, what starts there).
     std::optional<std::pair<std::uint64_t, Found>> m_lastFound;
     std::vector<std::string> m_pathParts;
+    // Files of earlier entries that gave way to a later entry's folder: their
+    // records go at the end of the call.
+    std::unordered_set<std::string> m_removedFiles;
     bool m_bCentralDirFound = false;
     bool m_bNoSpace = false;
 };

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace salvage;
 
 namespace {
@@ -219,12 +222,28 @@ bool Zip::ReadDescriptor(std::uint64_t nextOffset, bool zip64, std::uint32_t& cr
     return true;
 }
 
+namespace {
+
+// Removes a regular file at path (never a folder or what a link points to). True
+// when one was removed.
+bool RemoveFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
+} // namespace
+
 // Forms the entry's output path below the output folder and creates its
 // folders one level at a time (an existing folder is no error; a symbolic link
-// in a folder's place is removed and a fresh folder made). False when the name
-// leaves nothing below the output folder, or when a folder level is not a real
-// folder afterwards (a file of that name, a link that could not be removed):
-// nothing is ever created through a link.
+// in a folder's place is removed and a fresh folder made). A file that an
+// earlier entry left where a folder level goes gives way when its name has no
+// "." (a package names its parts with an extension and its folders without):
+// a junk entry named like a folder ("word/media") does not cost the entries
+// below that folder, while a junk entry named below a part ("_rels/.rels/a.xml")
+// does not cost the part. False when the name leaves nothing below the output
+// folder, or when a folder level is not a real folder afterwards (a part of that
+// name, a link that could not be removed): nothing is ever created through a
+// link.
 bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::string& name,
                          std::filesystem::path& outputPath) {
     m_pathParts = safeEntryPath(name);
@@ -233,12 +252,17 @@ bool Zip::MakeOutputPath(const std::filesystem::path& outputFolder, const std::s
     outputPath = outputFolder;
     for (std::size_t i = 0; i + 1 < m_pathParts.size(); ++i) {
         outputPath /= m_pathParts[i];
-        if (!platform::makeOwnFolder(outputPath)) {
-            // A file system without room (or inodes) for a folder ends the walk too.
-            if (errno == ENOSPC || errno == EDQUOT)
-                m_bNoSpace = true;
-            return false;
+        if (platform::makeOwnFolder(outputPath))
+            continue;
+        if (m_pathParts[i].find('.') == std::string::npos && RemoveFile(outputPath)) {
+            m_removedFiles.insert(joinedPath({m_pathParts.begin(), m_pathParts.begin() + i + 1}));
+            if (platform::makeOwnFolder(outputPath))
+                continue;
         }
+        // A file system without room (or inodes) for a folder ends the walk too.
+        if (errno == ENOSPC || errno == EDQUOT)
+            m_bNoSpace = true;
+        return false;
     }
     outputPath /= m_pathParts.back();
     return true;

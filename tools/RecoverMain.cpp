@@ -8,8 +8,9 @@
 // could not read whole, the line that says it was damaged. The work folder is
 // the program's own (its private root under $XDG_RUNTIME_DIR or $TMPDIR),
 // removed at exit: give parallel runs different roots. Exit status: 0 when the
-// step reported its result written, 1 when it did not (a failure's reason
-// goes to standard error), 2 for a wrong command line.
+// step reported its result written (a package that holds incomplete parts says
+// so on standard error), 1 when it did not (a failure's reason goes to standard
+// error), 2 for a wrong command line.
 
 #include "app/App.h"
 #include "pages/SaveSteps.h"
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     GetApp().DeleteTempFolder();
     if (result.failed())
         std::cerr << "not recovered: " << result.reason << '\n';
-    else if (result.written() && result.damaged)
+    if (result.written() && result.damaged)
         std::cerr << kDamagedText << '\n';
+    if (result.written() && !result.incompleteParts.empty())
+        std::cerr << result.reason << '\n';
     return result.written() ? 0 : 1;
 }

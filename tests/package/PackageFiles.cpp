@@ -3,6 +3,8 @@
 #include "resources/Resources.h"
 #include "tests/common/TempDir.h"
 
+#include <cctype>
+
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -113,6 +115,22 @@ std::vector<std::map<std::string, std::string>> elements(const std::string& xml,
     return found;
 }
 
+// A name with its %XX escapes read.
+std::string percentDecoded(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+            out += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 // A target resolved against the folder of its source part; empty when it leaves
 // the package.
 std::string resolve(const std::string& base, std::string target) {
@@ -152,9 +170,21 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
         if (it->is_regular_file()) {
             const std::string name = fs::relative(it->path(), folder).generic_string();
             files.insert(name);
-            folded.insert(lower(name));
+            if (!folded.insert(lower(name)).second)
+                problems.push_back(name + ": another part has this name in other letter case");
         }
-    const auto has = [&](const std::string& name) { return folded.count(lower(name)) > 0; };
+    const auto has = [&](const std::string& name) {
+        return folded.count(lower(name)) > 0 || folded.count(lower(percentDecoded(name))) > 0;
+    };
+    // A name that the package holds only in other letter case: a reader that
+    // compares names as they stand does not find it.
+    const auto otherCase = [&](const std::string& name) {
+        return has(name) && !files.count(name) && !files.count(percentDecoded(name));
+    };
+    for (const char* needed : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                               "word/_rels/document.xml.rels"})
+        if (!files.count(needed))
+            problems.push_back(std::string("no ") + needed);
 
     if (haveXmllint()) {
         // One run for all the parts; each part on its own only when that run fails.
@@ -177,12 +207,19 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
         if (!name.ends_with(".rels") || rels == std::string::npos)
             continue;
         const std::string base = rels == 0 ? std::string() : name.substr(0, rels - 1);
+        const std::string source =
+            (base.empty() ? "" : base + "/") + name.substr(rels + 6, name.size() - rels - 6 - 5);
+        if (rels > 0 && !files.count(source))
+            problems.push_back(name + ": its part " + source + " is not in the package");
         for (auto& r : elements(testutil::readFile(folder / name), "Relationship")) {
             if (r["TargetMode"] == "External")
                 continue;
             const std::string target = resolve(base, r["Target"]);
             if (!has(target))
                 problems.push_back(name + ": " + r["Id"] + " names missing " + r["Target"]);
+            else if (otherCase(target))
+                problems.push_back(name + ": " + r["Id"] + " names " + r["Target"] +
+                                   " in other letter case");
             if (name == "_rels/.rels" && r["Type"].ends_with("/officeDocument"))
                 main = main || target == "word/document.xml";
         }
@@ -197,6 +234,9 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
         overridden.insert(lower(part));
         if (!has(part))
             problems.push_back("[Content_Types].xml: override of missing " + o["PartName"]);
+        else if (otherCase(part))
+            problems.push_back("[Content_Types].xml: override names " + o["PartName"] +
+                               " in other letter case");
     }
     for (auto& d : elements(types, "Default"))
         defaults.insert(lower(d["Extension"]));
@@ -226,8 +266,6 @@ std::vector<std::string> packageProblems(const fs::path& folder) {
             if (!ids.count((*r)[1]))
                 problems.push_back(name + ": " + r->str() + " is not defined");
     }
-    if (!files.count("word/_rels/document.xml.rels"))
-        problems.push_back("no word/_rels/document.xml.rels");
     return problems;
 }
 

@@ -25,8 +25,11 @@ bool wellFormed(const std::filesystem::path& file);
 
 // What keeps an unpacked package from opening, one line per problem; empty when it
 // holds together: every XML part well-formed (when xmllint is there), every internal
-// relationship target and every content-type override naming a file of the package,
-// every file with a content type, _rels/.rels naming word/document.xml as the main
+// relationship target and every content-type override naming a file of the package
+// as the file is named, every file with a content type, no two files whose names
+// differ only in letter case, the parts a package needs there ([Content_Types].xml,
+// _rels/.rels, word/document.xml, word/_rels/document.xml.rels), every relationships
+// part beside its source part, _rels/.rels naming word/document.xml as the main
 // document, and every relationship id that word/document.xml uses defined in
 // word/_rels/document.xml.rels.
 std::vector<std::string> packageProblems(const std::filesystem::path& folder);

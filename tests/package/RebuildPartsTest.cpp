@@ -261,6 +261,8 @@ TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
     const std::string itemRels = Relationships("<Relationship Id=\"rId1\" Type=\"" + kR +
                                                "/customXmlProps\" Target=\"itemProps1.xml\"/>");
     Salvaged("customXml/_rels/item1.xml.rels", itemRels);
+    const std::string item = std::string(kDeclaration) + "<b:Sources xmlns:b=\"urn:b\"/>";
+    Salvaged("customXml/item1.xml", item);
     const std::string itemProps =
         std::string(kDeclaration) + "<ds:datastoreItem xmlns:ds=\"urn:ds\"/>";
     Salvaged("customXml/itemProps1.xml", itemProps);
@@ -283,6 +285,115 @@ TEST_F(RebuildParts, OtherSalvagedPartsJoinWhereTheSkeletonHasNone) {
                          "customXmlProperties+xml\""),
               std::string::npos)
         << types;
+}
+
+// ---- entries of the wrong kind: the skeleton's part stays ----
+
+struct KindCase {
+    const char* name;
+    std::string entry; // a salvaged file whose folders stand where a part or folder belongs
+    std::string part;  // the skeleton's part (a file, or a folder) that stays
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WrongKind : public RebuildParts, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(WrongKind, NeverReplacesTheSkeletonsPart) {
+    const KindCase& c = GetParam();
+    const bool folder = fs::is_directory(skeleton / c.part);
+    const std::string before = folder ? std::string() : Skeleton(c.part.c_str());
+    Salvaged(c.entry, Part("hdr", "junk"));
+    EXPECT_TRUE(Rebuild()); // the package holds together: every needed part is there
+    if (folder) {
+        EXPECT_TRUE(fs::is_directory(skeleton / c.part));
+    } else {
+        EXPECT_TRUE(fs::is_regular_file(skeleton / c.part));
+        EXPECT_EQ(Skeleton(c.part.c_str()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrongKind,
+    ::testing::Values(
+        // A folder where a part belongs: a junk entry named below the part.
+        KindCase{"BelowTheContentTypes", "[Content_Types].xml/a.xml", "[Content_Types].xml"},
+        KindCase{"BelowThePackageRelationships", "_rels/.rels/a.xml", "_rels/.rels"},
+        KindCase{"BelowTheDocumentRelationships", "word/_rels/document.xml.rels/a.xml",
+                 "word/_rels/document.xml.rels"},
+        KindCase{"BelowTheStyles", "word/styles.xml/a.xml", "word/styles.xml"},
+        // A file where a folder belongs.
+        KindCase{"FileForThePackageRelationshipsFolder", "_rels", "_rels"},
+        KindCase{"FileForTheDocumentRelationshipsFolder", "word/_rels", "word/_rels"},
+        KindCase{"FileForTheTheme", "word/theme", "word/theme"},
+        KindCase{"FileForTheProperties", "docProps", "docProps"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- part names that differ only in letter case are one part ----
+
+TEST_F(RebuildParts, APartNamedInOtherLetterCaseReplacesTheSkeletons) {
+    Salvaged("word/Styles.xml", kStyles);
+    Salvaged("[content_types].xml",
+             std::string(kDeclaration) + "<Types xmlns=\"" + kTypesNs +
+                 "\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Override PartName=\"/word/Styles.xml\" ContentType=\"" +
+                 kWml + "styles+xml\"/><Override PartName=\"/Word/Header1.xml\" ContentType=\"" +
+                 kWml + "header+xml\"/></Types>");
+    Salvaged("word/_rels/document.xml.rels",
+             Relationships(Relationship("rId1", "styles", "Styles.xml") +
+                           Relationship("rId2", "header", "Header1.XML") +
+                           Relationship("rId3", "image", "../word/Media/Image%201.png")));
+    Salvaged("Word/header1.xml", Part("hdr", "Header"));
+    Salvaged("word/media/image 1.png", "png bytes");
+
+    EXPECT_TRUE(Rebuild()); // no two names equal ignoring case, every name as its file's
+    // The salvaged parts under the skeleton's names, or their own where the
+    // skeleton has none.
+    EXPECT_EQ(Skeleton("word/styles.xml"), kStyles);
+    EXPECT_FALSE(fs::exists(skeleton / "word/Styles.xml"));
+    EXPECT_FALSE(fs::exists(skeleton / "[content_types].xml"));
+    EXPECT_EQ(Skeleton("word/header1.xml"), Part("hdr", "Header"));
+    EXPECT_FALSE(fs::exists(skeleton / "Word"));
+    const std::string types = Skeleton("[Content_Types].xml");
+    EXPECT_NE(types.find("PartName=\"/word/styles.xml\""), std::string::npos) << types;
+    EXPECT_NE(types.find("PartName=\"/word/header1.xml\""), std::string::npos) << types;
+    const std::string rels = Skeleton("word/_rels/document.xml.rels");
+    EXPECT_NE(rels.find("Id=\"rId1\" Type=\"" + kR + "/styles\" Target=\"styles.xml\""),
+              std::string::npos)
+        << rels;
+    EXPECT_NE(rels.find("Target=\"header1.xml\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("Target=\"media/image%201.png\""), std::string::npos) << rels;
+}
+
+// A salvaged document in other letter case is no main document: the rebuilt one
+// stands, alone.
+TEST_F(RebuildParts, ADocumentNamedInOtherLetterCaseStaysBehind) {
+    Salvaged("word/Document.xml", Document(P1));
+    EXPECT_TRUE(Rebuild());
+    EXPECT_FALSE(fs::exists(skeleton / "word/Document.xml"));
+    EXPECT_NE(Skeleton("word/document.xml").find("First paragraph"), std::string::npos);
+}
+
+// ---- relationships go with their parts ----
+
+TEST_F(RebuildParts, RelationshipsOfAPartThatDidNotArriveGo) {
+    const std::string header = Part("hdr", "header");
+    Salvaged("word/header1.xml", header.substr(0, header.size() / 2)); // cut: stays out
+    Salvaged("word/_rels/header1.xml.rels",
+             Relationships(Relationship("rId1", "image", "media/image1.png")));
+    Salvaged("word/footer1.xml", Part("ftr", "footer"));
+    Salvaged("word/_rels/footer1.xml.rels",
+             Relationships(Relationship("rId1", "image", "media/image1.png")));
+    Salvaged("word/media/image1.png", "png bytes");
+    Salvaged("word/_rels/gone.xml.rels", Relationships(""));
+    EXPECT_TRUE(Rebuild());
+    EXPECT_FALSE(fs::exists(skeleton / "word/header1.xml"));
+    EXPECT_FALSE(fs::exists(skeleton / "word/_rels/header1.xml.rels"));
+    EXPECT_FALSE(fs::exists(skeleton / "word/_rels/gone.xml.rels"));
+    EXPECT_TRUE(fs::exists(skeleton / "word/_rels/footer1.xml.rels"));
+    const std::string types = Skeleton("[Content_Types].xml");
+    EXPECT_EQ(types.find("header1"), std::string::npos) << types;
 }
 
 // ---- hostile parts: each ends with its outcome (the time they take is measured in

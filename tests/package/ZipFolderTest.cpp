@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,12 +23,23 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
+const std::string kTemplateType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+const std::string kDocumentType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+std::string ContentTypes(const std::string& mainType) {
+    return "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + mainType +
+           "\"/></Types>";
+}
+
 // The folder's files in walk order: names sorted byte-wise within each folder, a
 // subfolder's files where the walk meets the subfolder.
 const Entries kFiles = {
     {".hidden", "hidden"},
-    {"[Content_Types].xml", "<Types/>"},
+    {"[Content_Types].xml", ContentTypes(kTemplateType)},
     {"_rels/.rels", "<Relationships/>"},
+    {"word/_rels/document.xml.rels", "<Relationships/>"},
     {"word/document.xml", "<w:document/>"},
     {"word/media/image.PNG", std::string(5000, 'p')},
     {"word/theme/theme1.xml", "<a:theme/>"},
@@ -67,13 +79,13 @@ TEST_F(ZipFolderTest, OneEntryPerFileUnderItsRelativeName) {
     ASSERT_EQ(layout->locals.size(), kFiles.size());
     for (const auto& local : layout->locals)
         EXPECT_EQ(local.flags & 8, 0) << local.name; // sizes in the local header
-    EXPECT_EQ(layout->locals[5].name, "word/theme/theme1.xml");
+    EXPECT_EQ(layout->locals[6].name, "word/theme/theme1.xml");
 }
 
 TEST_F(ZipFolderTest, ExistingArchiveIsReplaced) {
     TempDir other;
     writeFile(other.path() / "old.txt", std::string(100000, 'o'));
-    ASSERT_EQ(DocXml::ZipFolder(archive, other.path()), 1);
+    ASSERT_EQ(DocXml::ZipFolder(archive, other.path()), 0); // packed, though no package
     ASSERT_EQ(Read(archive).size(), 1u);
 
     EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
@@ -143,10 +155,13 @@ TEST_F(ZipFolderTest, NonAsciiNamesCarryTheUtf8Flag) {
     }
 }
 
+// An empty folder is packed into an empty archive, which is no package.
 TEST_F(ZipFolderTest, EmptyFolderGivesAnEmptyArchive) {
     const fs::path empty = dir.path() / "empty";
     fs::create_directories(empty);
-    EXPECT_EQ(DocXml::ZipFolder(archive, empty), 1);
+    std::string lacking;
+    EXPECT_EQ(DocXml::ZipFolder(archive, empty, &lacking), 0);
+    EXPECT_EQ(lacking, "[Content_Types].xml");
     ASSERT_TRUE(fs::exists(archive));
     const auto layout = ziptest::parseLayout(readFile(archive));
     ASSERT_TRUE(layout.has_value());
@@ -160,6 +175,114 @@ TEST_F(ZipFolderTest, LinksAndSpecialFilesArePassedOver) {
     ASSERT_EQ(::mkfifo((folder / "word/pipe").c_str(), 0600), 0); // would block a read
     EXPECT_EQ(DocXml::ZipFolder(archive, folder), 1);
     EXPECT_EQ(Read(archive), kFiles);
+}
+
+// A part that a package needs, missing or in a form that cannot be packed as a
+// file: the rest is packed, but the package is not whole, and the part is named.
+struct NeededCase {
+    const char* name;
+    std::string part;
+    enum class Form { Missing, Link, Folder, Unreadable } form;
+};
+void PrintTo(const NeededCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ZipFolderNeeded : public ZipFolderTest, public ::testing::WithParamInterface<NeededCase> {};
+
+TEST_P(ZipFolderNeeded, FailsNamingThePart) {
+    const NeededCase& c = GetParam();
+    const fs::path part = folder / c.part;
+    const std::string bytes = readFile(part);
+    fs::remove(part);
+    switch (c.form) {
+    case NeededCase::Form::Missing:
+        break;
+    case NeededCase::Form::Link:
+        writeFile(dir.path() / "elsewhere.xml", bytes);
+        fs::create_symlink(dir.path() / "elsewhere.xml", part);
+        break;
+    case NeededCase::Form::Folder:
+        fs::create_directories(part);
+        writeFile(part / "a.xml", "<a/>");
+        break;
+    case NeededCase::Form::Unreadable:
+        writeFile(part, bytes);
+        ::chmod(part.c_str(), 0);
+        if (::access(part.c_str(), R_OK) == 0) // root reads anything
+            GTEST_SKIP() << "a file that cannot be read cannot be made here";
+        break;
+    }
+    std::string lacking;
+    EXPECT_EQ(DocXml::ZipFolder(archive, folder, &lacking), 0);
+    EXPECT_EQ(lacking, c.part);
+    for (const auto& [name, content] : Read(archive))
+        EXPECT_NE(name, c.part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipFolderNeeded,
+    ::testing::Values(
+        NeededCase{"ContentTypesMissing", "[Content_Types].xml", NeededCase::Form::Missing},
+        NeededCase{"PackageRelationshipsMissing", "_rels/.rels", NeededCase::Form::Missing},
+        NeededCase{"DocumentMissing", "word/document.xml", NeededCase::Form::Missing},
+        NeededCase{"DocumentRelationshipsMissing", "word/_rels/document.xml.rels",
+                   NeededCase::Form::Missing},
+        NeededCase{"DocumentIsALink", "word/document.xml", NeededCase::Form::Link},
+        NeededCase{"ContentTypesIsALink", "[Content_Types].xml", NeededCase::Form::Link},
+        NeededCase{"PackageRelationshipsIsAFolder", "_rels/.rels", NeededCase::Form::Folder},
+        NeededCase{"DocumentRelationshipsIsAFolder", "word/_rels/document.xml.rels",
+                   NeededCase::Form::Folder},
+        NeededCase{"DocumentUnreadable", "word/document.xml", NeededCase::Form::Unreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The package's name decides its main part's type: a ".docx" declares a document,
+// any other name a template, whatever the folder's content types said.
+struct MainTypeCase {
+    const char* name;
+    std::string packageName;
+    std::string typeBefore;
+    std::string typeAfter;
+};
+void PrintTo(const MainTypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ZipFolderMainType : public ZipFolderTest,
+                          public ::testing::WithParamInterface<MainTypeCase> {};
+
+TEST_P(ZipFolderMainType, FollowsThePackagesName) {
+    const MainTypeCase& c = GetParam();
+    writeFile(folder / "[Content_Types].xml", ContentTypes(c.typeBefore));
+    const fs::path package = dir.path() / c.packageName;
+    EXPECT_EQ(DocXml::ZipFolder(package, folder), 1);
+    std::string types;
+    for (const auto& [name, content] : Read(package))
+        if (name == "[Content_Types].xml")
+            types = content;
+    EXPECT_EQ(types, ContentTypes(c.typeAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipFolderMainType,
+    ::testing::Values(MainTypeCase{"DocxFromTemplate", "Report.docx", kTemplateType, kDocumentType},
+                      MainTypeCase{"DocxInCapitals", "REPORT.DOCX", kTemplateType, kDocumentType},
+                      MainTypeCase{"DocxStays", "Report.docx", kDocumentType, kDocumentType},
+                      MainTypeCase{"DotxFromDocument", "Report.dotx", kDocumentType, kTemplateType},
+                      MainTypeCase{"DotxStays", "RepFile.Dotx", kTemplateType, kTemplateType},
+                      MainTypeCase{"OtherNameIsATemplate", "Report.docx.bak", kDocumentType,
+                                   kTemplateType}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZipFolderTest, MainTypeIsDeclaredOnceWhereTheContentTypesHadNone) {
+    writeFile(folder / "[Content_Types].xml",
+              "<Types><Override PartName=\"/WORD/document.xml\" ContentType=\"x/y\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+    EXPECT_EQ(DocXml::ZipFolder(dir.path() / "Report.docx", folder), 1);
+    EXPECT_EQ(readFile(folder / "[Content_Types].xml"),
+              "<Types><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+                  kDocumentType + "\"/></Types>");
 }
 
 } // namespace

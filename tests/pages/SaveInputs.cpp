@@ -103,4 +103,22 @@ std::string writeCutInput(const std::filesystem::path& folder, const std::string
     return path.string();
 }
 
+std::string writeCutPictureInput(const std::filesystem::path& folder, const std::string& name,
+                                 const std::string& text) {
+    std::string picture(40000, '\0');
+    std::uint32_t state = 5;
+    for (char& c : picture) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const ziptest::Package package =
+        ziptest::buildPackage({{"word/document.xml", documentXml({text})},
+                               {"word/media/image1.png", picture, ziptest::Storage::Stored}});
+    const std::filesystem::path path = folder / name;
+    testutil::writeFile(
+        path,
+        std::string_view(package.bytes).substr(0, package.dataOffsets.back() + picture.size() / 2));
+    return path.string();
+}
+
 } // namespace savetest

@@ -44,4 +44,10 @@ std::string textAfterEmptyParagraphsXml(int count, int texts);
 std::string writeCutInput(const std::filesystem::path& folder, const std::string& name,
                           const std::string& xml, double keptShare);
 
+// Writes a package named `name` into `folder` whose main document holds
+// `text`, followed by a picture "word/media/image1.png" (stored, bytes that do
+// not compress) that the copy breaks off half way. Returns its full path.
+std::string writeCutPictureInput(const std::filesystem::path& folder, const std::string& name,
+                                 const std::string& text);
+
 } // namespace savetest

@@ -195,6 +195,19 @@ TEST(SkeletonPackage, MainPartIsTypedAsATemplate) {
         std::string::npos);
 }
 
+// A rebuilt package whose own core properties were lost carries these: they name
+// no author, so that nothing passes off the program's maker as the document's.
+TEST(SkeletonPackage, CorePropertiesNameNoAuthor) {
+    std::string core;
+    for (const auto& [name, bytes] : parts())
+        if (name == "docProps/core.xml")
+            core = bytes;
+    ASSERT_FALSE(core.empty());
+    EXPECT_NE(core.find("<dc:creator></dc:creator>"), std::string::npos) << core;
+    EXPECT_NE(core.find("<cp:lastModifiedBy></cp:lastModifiedBy>"), std::string::npos) << core;
+    EXPECT_NE(core.find("<cp:revision>1</cp:revision>"), std::string::npos) << core;
+}
+
 TEST(SkeletonPackage, EveryPartIsWellFormedXml) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmllint is not installed";

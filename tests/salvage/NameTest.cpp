@@ -82,3 +82,55 @@ TEST_F(SalvageTest, NothingIsWrittenThroughSymbolicLinks) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
     EXPECT_EQ(testutil::readFile(outPath() / "fine.txt"), "fine");
 }
+
+// A file where a later entry needs a folder: a junk entry named like a folder
+// ("word/media", no extension) gives way to the entries below it, while a part
+// ("_rels/.rels") keeps its place against a junk entry named below it. A folder
+// that an earlier junk entry made stays: the part after it is not written (the
+// rebuild then keeps the skeleton's part of that name).
+struct BlockCase {
+    const char* name;
+    std::vector<Entry> entries;
+    std::map<std::string, std::string> files;
+};
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BlockingEntryTest : public SalvageTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockingEntryTest, CostsNoEntryBelowIt) {
+    EXPECT_TRUE(extract(ziptest::buildPackage(GetParam().entries).bytes));
+    EXPECT_EQ(outputFiles(), GetParam().files);
+    // Every record names a file that is there: none the file that gave way.
+    std::map<std::string, std::string> recorded;
+    for (const Zip::EntryOutcome& outcome : zip.outcomes())
+        recorded[outcome.path] = testutil::readFile(outPath() / outcome.path);
+    EXPECT_EQ(recorded, GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Salvage, BlockingEntryTest,
+    ::testing::Values(BlockCase{"JunkFileBeforeTheFolder",
+                                {{"word/media", "junk", Storage::Stored},
+                                 {"word/media/image1.jpg", "jpeg 1", Storage::Stored},
+                                 {"word/media/image2.png", "png 2", Storage::Stored}},
+                                {{"word/media/image1.jpg", "jpeg 1"},
+                                 {"word/media/image2.png", "png 2"}}},
+                      BlockCase{"JunkFileAfterTheFolder",
+                                {{"word/media/image1.jpg", "jpeg 1", Storage::Stored},
+                                 {"word/media", "junk", Storage::Stored}},
+                                {{"word/media/image1.jpg", "jpeg 1"}}},
+                      BlockCase{"JunkFileBeforeTheTopFolder",
+                                {{"word", "junk", Storage::Stored},
+                                 {"word/document.xml", "<w:document/>", Storage::Stored}},
+                                {{"word/document.xml", "<w:document/>"}}},
+                      BlockCase{"PartBeforeJunkBelowIt",
+                                {{"_rels/.rels", "<Relationships/>", Storage::Stored},
+                                 {"_rels/.rels/a.xml", "junk", Storage::Stored}},
+                                {{"_rels/.rels", "<Relationships/>"}}},
+                      BlockCase{"PartAfterJunkBelowIt",
+                                {{"[Content_Types].xml/a.xml", "junk", Storage::Stored},
+                                 {"[Content_Types].xml", "<Types/>", Storage::Stored}},
+                                {{"[Content_Types].xml/a.xml", "junk"}}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -898,6 +898,29 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutDocumentTest,
                                                    false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A package saved with a picture that the copy broke off: the message and the
+// batch summary say that it holds incomplete parts and name them.
+TEST_F(SavePageTest, APackageWithACutPictureIsSaidToHoldIncompleteParts) {
+    GetApp().m_nRecoveryMode = RECOVERY_MODE_ADVANCED;
+    GetApp().m_strInputFile = savetest::writeCutPictureInput(inputs, "Pic.dotx", "Above it");
+    saveTo(destination());
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral(
+                                 "Recovery for selected file(s) has been completed successfully."
+                                 "\n\nThe package was saved but holds incomplete parts: "
+                                 "word/media/image1.png.")});
+    EXPECT_TRUE(fs::exists(dest / "PIC.DOTX(DEC-10-2026)(07-33-49-PM)" / "Pic.dotx"));
+}
+
+TEST(FileListSummary, NamesTheIncompletePartsOfEachPackage) {
+    CQuorvelSaveFilesDlg::BatchReport report;
+    report.rows = report.taken = report.recovered = 2;
+    report.incomplete = {{"/in/Pic.dotx", "word/media/image1.png, word/fonts/font1.odttf"}};
+    EXPECT_EQ(CQuorvelSaveFilesDlg::FileListSummary(report),
+              QStringLiteral("Recovery for selected Dotx file(s) has been completed successfully."
+                             "\n\nSaved, but holding incomplete parts:\n/in/Pic.dotx: "
+                             "word/media/image1.png, word/fonts/font1.odttf"));
+}
+
 // "Please wait while process is running." asked for during a run closes
 // when the run ends, as the Stop question does; the run's own message
 // follows.
