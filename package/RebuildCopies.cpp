@@ -42,12 +42,14 @@ using Extents = std::vector<std::pair<std::size_t, std::size_t>>;
 // Where each paragraph that is not self-closing ends: (position of its start tag,
 // position of its own "</w:p>"), in the order of the start tags. Found in one pass
 // that pairs every "</w:p>" with the latest paragraph still open; a paragraph whose
-// end is not in the bytes has no pair. The same pass finds the content controls:
-// (position of a "<w:sdt" start tag, one past its own "</w:sdt>").
+// end is not in the bytes has no pair. The same pass finds the content controls
+// outside text boxes: (position of a "<w:sdt" start tag, one past its own
+// "</w:sdt>").
 Extents ParagraphEnds(std::string_view doc, Extents& controls) {
     Extents ends;
     std::vector<std::size_t> open;
     std::vector<std::size_t> openControls;
+    std::size_t boxes = 0;  // text boxes open
     std::size_t nextGt = 0; // the first ">" at or after the tag looked at
     ForEachLt(doc.data(), 0, doc.size(), [&](std::size_t j) {
         if (At(doc, j, "</w:p>")) {
@@ -60,14 +62,23 @@ Extents ParagraphEnds(std::string_view doc, Extents& controls) {
         if (At(doc, j, "<w:sdt")) {
             const char c = j + 6 < doc.size() ? doc[j + 6] : '/';
             if (c == '>' || IsXmlSpace(c))
-                openControls.push_back(j);
+                openControls.push_back(boxes == 0 ? j : std::string_view::npos);
             return;
         }
         if (At(doc, j, "</w:sdt>")) {
             if (!openControls.empty()) {
-                controls.emplace_back(openControls.back(), j + 8);
+                if (openControls.back() != std::string_view::npos)
+                    controls.emplace_back(openControls.back(), j + 8);
                 openControls.pop_back();
             }
+            return;
+        }
+        if (At(doc, j, "<w:txbxContent>")) {
+            ++boxes;
+            return;
+        }
+        if (At(doc, j, "</w:txbxContent>")) {
+            boxes -= boxes > 0 ? 1 : 0;
             return;
         }
         if (!IsParaStartTag(doc, j))

@@ -46,11 +46,11 @@ public:
     // - A table runs from its "<w:tbl>" to its own "</w:tbl>", counting the tables
     //   nested in it; the markers inside are passed over. A table whose end is not
     //   in the bytes (a cut table) is left out.
-    // - A content control (w:sdt) that begins and ends between the copies and holds
-    //   at least one of them and only block-level content is copied whole, with its
-    //   own end tag, in place of the copies inside it; only the controls that begin
-    //   at or after `controlsFrom` (a choice made again inside a copy passes over
-    //   the control that the copy is).
+    // - A content control (w:sdt) outside text boxes that begins and ends between
+    //   the copies and holds at least one of them and only block-level content is
+    //   copied whole, with its own end tag, in place of the copies inside it; only
+    //   the controls that begin at or after `controlsFrom` (a choice made again
+    //   inside a copy passes over the control that the copy is).
     std::vector<Copy> Select(std::size_t first = 0,
                              std::size_t last = std::numeric_limits<std::size_t>::max(),
                              bool ownEnds = true, bool ownEndOfFirst = true,

@@ -273,6 +273,10 @@ std::vector<BodyCase> BodyCases() {
          P1 + Control("Name", P2 + T1) + Control("Outer", Control("Inner", P2)) + P1, false,
          Copied(P1) + Control("Name", P2 + T1) + Control("Outer", Control("Inner", P2)) +
              Copied(P1)},
+        {"ContentControlInACutTextBoxIsNoBodyLevelControl",
+         P2 + "<w:p w:rsidR=\"00D30001\"><w:r><w:pict><v:textbox><w:txbxContent>" +
+             Control("Box", PBoxInner) + "<w:p w:rsidR=\"00D30002\"><w:r><w:t>cu",
+         true, Copied(P2) + Copied(PBoxInner)},
         {"DamagedContentControlGivesWayToWhatItHolds", Control("Bad", PControl + P2) + T2, false,
          Copied(P2) + T2},
         {"ContentControlsInsideParagraphsAndRowsStayWhereTheyAre",
