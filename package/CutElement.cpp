@@ -108,32 +108,95 @@ bool ShowsSomething(std::string_view bytes) {
 std::optional<std::string> CutTable(std::string_view doc, const std::vector<Frame>& open,
                                     std::size_t k);
 
-// The paragraph open[k] cut by the damage: its properties and complete children, and
-// of the run that the damage runs through its properties and the whole text
-// elements before the damage (the Standard page shows them too), closed. Nothing
-// when it keeps no more than its properties.
+// Properties of an element: kept with it, but no content of their own.
+bool IsProperties(std::string_view name) {
+    static constexpr std::string_view kProperties[] = {
+        "w:pPr", "w:rPr", "w:sdtPr", "w:sdtEndPr", "w:customXmlPr", "w:smartTagPr"};
+    return std::find(std::begin(kProperties), std::end(kProperties), name) != std::end(kProperties);
+}
+
+// Containers of runs in a paragraph, and of paragraphs and tables in a cell, that a
+// cut keeps open around what it keeps inside them.
+bool IsRunContainer(std::string_view name) {
+    static constexpr std::string_view kContainers[] = {
+        "w:hyperlink", "w:smartTag",   "w:ins",       "w:moveTo", "w:customXml",
+        "w:sdt",       "w:sdtContent", "w:fldSimple", "w:dir",    "w:bdo"};
+    return std::find(std::begin(kContainers), std::end(kContainers), name) != std::end(kContainers);
+}
+bool IsBlockContainer(std::string_view name) {
+    return name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml";
+}
+
+// The containers open[from..] that `isContainer` names, each with its start tag and
+// complete children, around what `inner` keeps of the first open element that is
+// none (given its index), closed after it. Nothing when neither keeps content.
+template <class IsContainer, class Inner>
+std::optional<std::string> WithinContainers(std::string_view doc, const std::vector<Frame>& open,
+                                            std::size_t from, IsContainer&& isContainer,
+                                            Inner&& inner) {
+    std::size_t j = from;
+    while (j < open.size() && isContainer(open[j].name))
+        ++j;
+    bool content = false;
+    std::string out;
+    for (std::size_t i = from; i < j; ++i)
+        out += StartAndChildren(doc, open[i], [&](const Child& child) {
+            content = content || !IsProperties(child.name);
+        });
+    if (j < open.size())
+        if (std::optional<std::string> kept = inner(j)) {
+            out += *kept;
+            content = true;
+        }
+    if (!content)
+        return std::nullopt;
+    for (std::size_t i = j; i-- > from;) {
+        out += "</";
+        out += open[i].name;
+        out += '>';
+    }
+    return out;
+}
+
+// What the run open[k] that the damage runs through keeps: its properties and the
+// whole text elements before the damage (the Standard page shows them too),
+// closed. Nothing without such text.
+std::optional<std::string> CutRun(std::string_view doc, const std::vector<Frame>& open,
+                                  std::size_t k) {
+    if (open[k].name != "w:r")
+        return std::nullopt;
+    const Frame& run = open[k];
+    std::string out;
+    Append(out, doc, run.begin, run.contentBegin);
+    bool text = false;
+    for (const Child& child : run.children) {
+        if (!KeptInACutRun(child.name))
+            break;
+        Append(out, doc, child.begin, child.end);
+        text = text || child.name != "w:rPr";
+    }
+    if (!text)
+        return std::nullopt;
+    out += "</w:r>";
+    return out;
+}
+
+// The paragraph open[k] cut by the damage: its properties and complete children,
+// the hyperlinks, content controls and the like that the damage runs through with
+// their complete runs, and what the cut run keeps. Nothing when it keeps no more
+// than its properties.
 std::optional<std::string> CutParagraph(std::string_view doc, const std::vector<Frame>& open,
                                         std::size_t k) {
     bool content = false;
     std::string out = StartAndChildren(
         doc, open[k], [&](const Child& child) { content = content || child.name != "w:pPr"; });
-    if (k + 1 < open.size() && open[k + 1].name == "w:r") {
-        const Frame& run = open[k + 1];
-        std::string kept;
-        bool text = false;
-        for (const Child& child : run.children) {
-            if (!KeptInACutRun(child.name))
-                break;
-            Append(kept, doc, child.begin, child.end);
-            text = text || child.name != "w:rPr";
-        }
-        if (text) {
-            Append(out, doc, run.begin, run.contentBegin);
-            out += kept;
-            out += "</w:r>";
+    if (k + 1 < open.size())
+        if (const std::optional<std::string> inner =
+                WithinContainers(doc, open, k + 1, IsRunContainer,
+                                 [&](std::size_t j) { return CutRun(doc, open, j); })) {
+            out += *inner;
             content = true;
         }
-    }
     if (!content)
         return std::nullopt;
     out += " </w:p>";
@@ -141,8 +204,9 @@ std::optional<std::string> CutParagraph(std::string_view doc, const std::vector<
 }
 
 // The cell open[k] cut by the damage: its properties, complete paragraphs and
-// tables, and what the paragraph or table that the damage runs through keeps,
-// ending with a paragraph as a cell must. Nothing when it would show nothing.
+// tables, and what the paragraph or table that the damage runs through keeps (in
+// the content controls around it), ending with a paragraph as a cell must. Nothing
+// when it would show nothing.
 std::optional<std::string> CutCell(std::string_view doc, const std::vector<Frame>& open,
                                    std::size_t k) {
     const Frame& cell = open[k];
@@ -150,18 +214,24 @@ std::optional<std::string> CutCell(std::string_view doc, const std::vector<Frame
     std::string out = StartAndChildren(doc, cell, [&](const Child& child) {
         if (child.name == "w:p" || child.name == "w:tbl")
             lastBlock = child.name;
+        else if (IsBlockContainer(child.name))
+            lastBlock = {}; // what it holds is not looked at
     });
-    if (k + 1 < open.size()) {
-        std::optional<std::string> part;
-        if (open[k + 1].name == "w:p")
-            part = CutParagraph(doc, open, k + 1);
-        else if (open[k + 1].name == "w:tbl")
-            part = CutTable(doc, open, k + 1);
-        if (part) {
-            out += *part;
-            lastBlock = open[k + 1].name;
+    if (k + 1 < open.size())
+        if (const std::optional<std::string> inner =
+                WithinContainers(doc, open, k + 1, IsBlockContainer,
+                                 [&](std::size_t j) -> std::optional<std::string> {
+                                     std::optional<std::string> part;
+                                     if (open[j].name == "w:p")
+                                         part = CutParagraph(doc, open, j);
+                                     else if (open[j].name == "w:tbl")
+                                         part = CutTable(doc, open, j);
+                                     if (part)
+                                         lastBlock = open[j].name;
+                                     return part;
+                                 })) {
+            out += *inner;
         }
-    }
     if (!ShowsSomething(std::string_view(out).substr(cell.contentBegin - cell.begin)))
         return std::nullopt;
     if (lastBlock != "w:p")

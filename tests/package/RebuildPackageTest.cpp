@@ -235,10 +235,24 @@ std::vector<BodyCase> BodyCases() {
              CutParagraphStart + CutRunKept +
              " </w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr>"
              "</w:tbl>"},
+        // What the damage runs through in a paragraph keeps its whole runs, closed.
         {"CutInsideAContentControlInAParagraph",
          CutParagraphStart + "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent>"
                              "<w:r><w:t>Inside</w:t></w:r>",
-         true, CutParagraphKept},
+         true,
+         CutParagraphStart + "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent>"
+                             "<w:r><w:t>Inside</w:t></w:r></w:sdtContent></w:sdt> </w:p>"},
+        {"CutInsideARunOfAHyperlinkAfterItsWholeRuns",
+         CutParagraphStart + "<w:hyperlink r:id=\"\"><w:r><w:t>One</w:t></w:r>" + CutRunStart +
+             "<w:t>Ha",
+         true,
+         CutParagraphStart + "<w:hyperlink r:id=\"\"><w:r><w:t>One</w:t></w:r>" + CutRunKept +
+             "</w:hyperlink> </w:p>"},
+        {"CutCellInsideAContentControl",
+         TableHead + "<w:tr>" + CutCellStart + Control("Cell", P1 + "<w:p><w:r><w:t>x"), true,
+         TableHead + "<w:tr>" + CutCellStart +
+             "<w:sdt><w:sdtPr><w:alias w:val=\"Cell\"/><w:showingPlcHdr/></w:sdtPr><w:sdtContent>" +
+             P1 + "</w:sdtContent></w:sdt><w:p/></w:tc></w:tr></w:tbl>"},
         {"CutInsideABlockContentControl",
          "<w:sdt><w:sdtPr><w:alias w:val=\"B\"/></w:sdtPr><w:sdtContent>" + P2 + CutParagraphStart +
              "<w:r><w:t>Ha",
