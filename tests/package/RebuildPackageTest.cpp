@@ -486,6 +486,43 @@ TEST(WholeParagraphDepth, DeepNestingIsRefused) {
     EXPECT_TRUE(docxml::IsWholeParagraph(bytes, 0, 5));
 }
 
+struct SectionCase {
+    const char* name;
+    std::string doc;
+    std::optional<std::string> sections;
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FinalSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(FinalSections, AreTheBodysLastElementWhenItNests) {
+    const auto found = docxml::FinalSectionProperties(GetParam().doc);
+    EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt,
+              GetParam().sections);
+}
+
+const std::string kRevisedSections = "<w:sectPr w:rsidR=\"1\"><w:pgSz w:w=\"11906\"/>"
+                                     "<w:sectPrChange w:id=\"1\"><w:sectPr><w:pgSz w:w=\"12240\"/>"
+                                     "</w:sectPr></w:sectPrChange></w:sectPr>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalSections,
+    ::testing::Values(SectionCase{"WithARevisionOfItsOwn",
+                                  P1 + kRevisedSections + "\r\n </w:body></w:document>",
+                                  kRevisedSections},
+                      SectionCase{"Empty", P1 + "<w:sectPr/></w:body>", "<w:sectPr/>"},
+                      SectionCase{"ParagraphSectionsAreNotTheBodys",
+                                  "<w:p><w:pPr><w:sectPr/></w:pPr></w:p></w:body>", std::nullopt},
+                      SectionCase{"Damaged",
+                                  P1 + "<w:sectPr><w:pgSz w:w=\"1\"></w:sectPr></w:body>",
+                                  std::nullopt},
+                      SectionCase{"NoBodyEnd", P1 + "<w:sectPr/>", std::nullopt},
+                      SectionCase{"CutOffStart", "w:pgSz/></w:sectPr></w:body>", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MatchingTableEnd, CountsNestedTables) {
     const std::string doc = "xx" + TN + "<w:tbl>";
     EXPECT_EQ(docxml::MatchingTableEnd(doc, 2), 2 + TN.size() - 8);
