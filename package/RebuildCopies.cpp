@@ -445,7 +445,9 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
         // off from its end; one that still has a copy of its own is taken apart
         // with that copy, which keeps what is whole after the damage too.
         cut = FindDocumentCut(doc, true);
-        if (cut && !cut->name.empty())
+        if (cut && cut->name.empty())
+            cut.reset(); // damage between elements: each copy is judged as it stands
+        if (cut)
             for (const Copy& copy : copies)
                 if (copy.from <= cut->element && copy.to >= cut->damage) {
                     cut.reset();
