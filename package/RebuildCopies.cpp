@@ -106,8 +106,13 @@ std::size_t OwnEnd(const Copy& copy) {
 // Whether the content of the content control doc[from, to) is block-level: the
 // children of its w:sdtContent are paragraphs, tables, content controls and the
 // marks that may stand among them (a control around runs, rows or cells may not
-// stand in the body). False where the tags do not nest.
-bool HoldsBlocks(std::string_view doc, std::size_t from, std::size_t to) {
+// stand in the body). False where the tags do not nest, and once `budget` (bytes
+// that may still be looked through) does not cover the control: controls nested
+// deep in one another are each looked through.
+bool HoldsBlocks(std::string_view doc, std::size_t from, std::size_t to, std::size_t& budget) {
+    if (to - from > budget)
+        return false;
+    budget -= to - from;
     static constexpr std::string_view kBlocks[] = {"w:p",
                                                    "w:tbl",
                                                    "w:sdt",
@@ -197,11 +202,11 @@ std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool
         return copies;
     // A content control at body level stands for the copies inside it: it begins and
     // ends between copies and holds blocks.
-    const std::size_t minStart = controlsFrom;
+    std::size_t budget = 4 * doc.size() + (1u << 20);
     std::vector<Copy> wrapped;
     std::size_t next = 0; // the first copy not yet handed on
     for (const auto& [begin, end] : m_controls) {
-        if (begin < minStart || (!wrapped.empty() && begin < OwnEnd(wrapped.back())))
+        if (begin < controlsFrom || (!wrapped.empty() && begin < OwnEnd(wrapped.back())))
             continue;
         while (next < copies.size() && copies[next].from < begin)
             wrapped.push_back(copies[next++]);
@@ -211,7 +216,7 @@ std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool
         while (inside < copies.size() && OwnEnd(copies[inside]) <= end)
             ++inside;
         if (inside == next || (inside < copies.size() && copies[inside].from < end) ||
-            !HoldsBlocks(doc, begin, end))
+            !HoldsBlocks(doc, begin, end, budget))
             continue;
         Copy control{begin, end, {}, copies[next].firstMarker, copies[inside - 1].nextMarker,
                      false};
