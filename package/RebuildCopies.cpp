@@ -52,6 +52,13 @@ Extents ParagraphEnds(std::string_view doc, Extents& controls) {
     std::size_t boxes = 0;  // text boxes open
     std::size_t nextGt = 0; // the first ">" at or after the tag looked at
     ForEachLt(doc.data(), 0, doc.size(), [&](std::size_t j) {
+        // Every tag looked for is a "w:" tag whose name begins with p, s or t.
+        const std::size_t name = j + 1 < doc.size() && doc[j + 1] == '/' ? j + 2 : j + 1;
+        if (name + 3 > doc.size() || doc[name] != 'w' || doc[name + 1] != ':')
+            return;
+        const char first = doc[name + 2];
+        if (first != 'p' && first != 's' && first != 't')
+            return;
         if (At(doc, j, "</w:p>")) {
             if (!open.empty()) {
                 ends.emplace_back(open.back(), j);

@@ -236,17 +236,17 @@ std::optional<std::string_view> FinalSectionProperties(std::string_view doc) {
     constexpr std::size_t kLongest = 1 << 20;
     constexpr int kTries = 16;
     const std::size_t limit = end > kLongest ? end - kLongest : 0;
+    const std::string_view near = doc.substr(limit, end - limit);
     constexpr std::string_view kStart = "<w:sectPr";
     int tries = 0;
-    for (std::size_t at = doc.rfind(kStart, end - 1);
-         at != std::string_view::npos && at >= limit && tries < kTries;
-         at = at == 0 ? std::string_view::npos : doc.rfind(kStart, at - 1)) {
-        const char next = at + kStart.size() < end ? doc[at + kStart.size()] : '<';
+    for (std::size_t at = near.rfind(kStart); at != std::string_view::npos && tries < kTries;
+         at = at == 0 ? std::string_view::npos : near.rfind(kStart, at - 1)) {
+        const char next = at + kStart.size() < near.size() ? near[at + kStart.size()] : '<';
         if (next != '>' && next != '/' && !IsXmlSpace(next))
             continue;
         ++tries;
-        if (ElementEnd(doc.substr(0, end), at) == end)
-            return doc.substr(at, end - at);
+        if (ElementEnd(near, at) == near.size())
+            return near.substr(at);
     }
     return std::nullopt;
 }
