@@ -65,6 +65,14 @@ const char* const kSeeds[] = {
     "</w:tc><w:tc><w:p><w:r><w:t>c\x01\x9c<w:p w:rsidR=\"2\"><w:r><w:t>d</w:t></w:r></w:p></w:tc>",
     "<w:document xmlns:w=\"urn:w\"><w:body><w:p w:rsidR=\"1\"><w:pPr/><w:r><w:t>a</w:t></w:r>"
     "<w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t>c\xff</w:p>",
+    // Body-level content controls, a field whose end was lost, a cut cell and the
+    // final section properties after damage that the document's end survived.
+    "<w:document xmlns:w=\"urn:w\" xmlns:r=\"urn:r\"><w:body><w:sdt><w:sdtPr/><w:sdtContent>"
+    "<w:sdt><w:sdtContent><w:p w:rsidR=\"1\"><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+    "<w:r><w:instrText> TOC </w:instrText></w:r></w:p></w:sdtContent></w:sdt></w:sdtContent>"
+    "</w:sdt><w:tbl><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b\x02"
+    "</w:p><w:p w:rsidR=\"2\"><w:r><w:t>c</w:t></w:r></w:p><w:sectPr><w:headerReference "
+    "r:id=\"rId1\"/><w:sectPrChange><w:sectPr/></w:sectPrChange></w:sectPr></w:body></w:document>",
     "<Types xmlns=\"urn:t\"><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
     "PartName=\"/word/none.xml\" ContentType=\"x\"/></Types>",
 };

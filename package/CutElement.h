@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace docxml {
 
@@ -23,16 +25,28 @@ struct DocumentCut {
 };
 
 // The cut of a document whose bytes are not well-formed XML from `damage` on
-// (namespaces aside: the rebuilt head declares what the copies use) and hold
-// no "</w:body>" after it; nothing for a document that is well-formed or reaches
-// the end of its body (damage inside it that the rest survived).
-std::optional<DocumentCut> FindDocumentCut(std::string_view doc);
+// (namespaces aside: the rebuilt head declares what the copies use). Without
+// `anywhere`, only of a document that holds no "</w:body>" after the damage (cut
+// there); with it, also of one whose end survived the damage. Nothing for a
+// well-formed document.
+std::optional<DocumentCut> FindDocumentCut(std::string_view doc, bool anywhere = false);
+
+// The whole paragraphs, tables and content controls that stand last in the body,
+// after `after` (the damage) and before the final section properties, as
+// (first byte, one past the last) in document order: the document's end read back
+// from its "</w:body>" as far as its elements nest. Nothing for a document without
+// that end.
+std::vector<std::pair<std::size_t, std::size_t>> TrailingElements(std::string_view doc,
+                                                                  std::size_t after);
 
 // The whole parts before the damage of the element open at the cut, closed after
 // them:
 // - a table keeps its properties, grid and complete rows, and the row that the
-//   damage runs through keeps its complete cells (a cell without its end is left
-//   out; a row without a complete cell goes); nothing when no row is left;
+//   damage runs through keeps its complete cells and what the cell that the damage
+//   runs through keeps: its properties, complete paragraphs and tables, and what a
+//   cut paragraph or table in it keeps (the same rules, nested), ending with a
+//   paragraph; a cut cell that would show nothing (no text, symbol or picture) is
+//   left out; a row without a cell goes; nothing when no row is left;
 // - a paragraph keeps its properties and complete runs (and other complete
 //   children: hyperlinks, fields, content controls), and the run that the damage
 //   runs through keeps its properties and the whole text elements (with tabs and

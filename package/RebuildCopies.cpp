@@ -4,6 +4,7 @@
 #include "package/CutElement.h"
 #include "package/RebuildScan.h"
 #include "package/XmlCheck.h"
+#include "package/XmlTags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,20 +37,55 @@ std::size_t TagOf(const DocMarker& m) {
     return pos;
 }
 
+using Extents = std::vector<std::pair<std::size_t, std::size_t>>;
+
 // Where each paragraph that is not self-closing ends: (position of its start tag,
 // position of its own "</w:p>"), in the order of the start tags. Found in one pass
 // that pairs every "</w:p>" with the latest paragraph still open; a paragraph whose
-// end is not in the bytes has no pair.
-std::vector<std::pair<std::size_t, std::size_t>> ParagraphEnds(std::string_view doc) {
-    std::vector<std::pair<std::size_t, std::size_t>> ends;
+// end is not in the bytes has no pair. The same pass finds the content controls
+// outside text boxes: (position of a "<w:sdt" start tag, one past its own
+// "</w:sdt>").
+Extents ParagraphEnds(std::string_view doc, Extents& controls) {
+    Extents ends;
     std::vector<std::size_t> open;
+    std::vector<std::size_t> openControls;
+    std::size_t boxes = 0;  // text boxes open
     std::size_t nextGt = 0; // the first ">" at or after the tag looked at
     ForEachLt(doc.data(), 0, doc.size(), [&](std::size_t j) {
+        // Every tag looked for is a "w:" tag whose name begins with p, s or t.
+        const std::size_t name = j + 1 < doc.size() && doc[j + 1] == '/' ? j + 2 : j + 1;
+        if (name + 3 > doc.size() || doc[name] != 'w' || doc[name + 1] != ':')
+            return;
+        const char first = doc[name + 2];
+        if (first != 'p' && first != 's' && first != 't')
+            return;
         if (At(doc, j, "</w:p>")) {
             if (!open.empty()) {
                 ends.emplace_back(open.back(), j);
                 open.pop_back();
             }
+            return;
+        }
+        if (At(doc, j, "<w:sdt")) {
+            const char c = j + 6 < doc.size() ? doc[j + 6] : '/';
+            if (c == '>' || IsXmlSpace(c))
+                openControls.push_back(boxes == 0 ? j : std::string_view::npos);
+            return;
+        }
+        if (At(doc, j, "</w:sdt>")) {
+            if (!openControls.empty()) {
+                if (openControls.back() != std::string_view::npos)
+                    controls.emplace_back(openControls.back(), j + 8);
+                openControls.pop_back();
+            }
+            return;
+        }
+        if (At(doc, j, "<w:txbxContent>")) {
+            ++boxes;
+            return;
+        }
+        if (At(doc, j, "</w:txbxContent>")) {
+            boxes -= boxes > 0 ? 1 : 0;
             return;
         }
         if (!IsParaStartTag(doc, j))
@@ -63,7 +99,64 @@ std::vector<std::pair<std::size_t, std::size_t>> ParagraphEnds(std::string_view 
             open.push_back(j);
     });
     std::sort(ends.begin(), ends.end());
+    std::sort(controls.begin(), controls.end());
     return ends;
+}
+
+// One past the end tag of a copy's element in the document.
+std::size_t OwnEnd(const Copy& copy) {
+    if (copy.endTag == kParagraphEnd)
+        return copy.to + 6; // "</w:p>"
+    return copy.to + copy.endTag.size();
+}
+
+// Whether the content of the content control doc[from, to) is block-level: the
+// children of its w:sdtContent are paragraphs, tables, content controls and the
+// marks that may stand among them (a control around runs, rows or cells may not
+// stand in the body). False where the tags do not nest, and once `budget` (bytes
+// that may still be looked through) does not cover the control: controls nested
+// deep in one another are each looked through.
+bool HoldsBlocks(std::string_view doc, std::size_t from, std::size_t to, std::size_t& budget) {
+    if (to - from > budget)
+        return false;
+    budget -= to - from;
+    static constexpr std::string_view kBlocks[] = {"w:p",
+                                                   "w:tbl",
+                                                   "w:sdt",
+                                                   "w:customXml",
+                                                   "w:bookmarkStart",
+                                                   "w:bookmarkEnd",
+                                                   "w:permStart",
+                                                   "w:permEnd",
+                                                   "w:proofErr",
+                                                   "w:commentRangeStart",
+                                                   "w:commentRangeEnd",
+                                                   "w:moveFromRangeStart",
+                                                   "w:moveFromRangeEnd",
+                                                   "w:moveToRangeStart",
+                                                   "w:moveToRangeEnd"};
+    const std::string_view bytes = doc.substr(0, to);
+    std::vector<std::string_view> open;
+    std::size_t pos = from;
+    while (const std::optional<Tag> tag = NextTag(bytes, pos)) {
+        if (tag->kind == Tag::Kind::End) {
+            if (open.empty() || open.back() != tag->name)
+                return false;
+            open.pop_back();
+            if (open.empty())
+                return pos == to;
+            continue;
+        }
+        if (open.size() == 2 && open[1] == "w:sdtContent" &&
+            std::find(std::begin(kBlocks), std::end(kBlocks), tag->name) == std::end(kBlocks))
+            return false;
+        if (tag->kind == Tag::Kind::Start) {
+            if (open.size() >= kMaxCopyDepth)
+                return false;
+            open.push_back(tag->name);
+        }
+    }
+    return false;
 }
 
 constexpr int kMaxReselectDepth = 8;
@@ -71,10 +164,10 @@ constexpr int kMaxReselectDepth = 8;
 } // namespace
 
 CopySelector::CopySelector(std::string_view doc, const std::vector<DocMarker>& markers)
-    : m_doc(doc), m_markers(markers), m_paragraphEnds(ParagraphEnds(doc)) {}
+    : m_doc(doc), m_markers(markers), m_paragraphEnds(ParagraphEnds(doc, m_controls)) {}
 
 std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool ownEnds,
-                                       bool ownEndOfFirst) const {
+                                       bool ownEndOfFirst, std::size_t controlsFrom) const {
     const std::string_view doc = m_doc;
     const std::vector<DocMarker>& markers = m_markers;
     const std::vector<std::pair<std::size_t, std::size_t>>& paragraphEnds = m_paragraphEnds;
@@ -106,13 +199,40 @@ std::vector<Copy> CopySelector::Select(std::size_t first, std::size_t last, bool
             const std::size_t from = TagOf(marker);
             const std::size_t to = MatchingTableEnd(doc, from);
             if (to == std::string_view::npos)
-                break; // a cut table: nothing after it is copied
+                continue; // a cut table: what may stand after it is chosen on
             const std::size_t nextMarker = after(i, to + kTableEnd.size());
             copies.push_back({from, to, kTableEnd, i, nextMarker, false});
             i = nextMarker - 1;
         }
     }
-    return copies;
+    if (m_controls.empty() || copies.empty())
+        return copies;
+    // A content control at body level stands for the copies inside it: it begins and
+    // ends between copies and holds blocks.
+    std::size_t budget = 4 * doc.size() + (1u << 20);
+    std::vector<Copy> wrapped;
+    std::size_t next = 0; // the first copy not yet handed on
+    for (const auto& [begin, end] : m_controls) {
+        if (begin < controlsFrom || (!wrapped.empty() && begin < OwnEnd(wrapped.back())))
+            continue;
+        while (next < copies.size() && copies[next].from < begin)
+            wrapped.push_back(copies[next++]);
+        if (!wrapped.empty() && OwnEnd(wrapped.back()) > begin)
+            continue; // inside a copy
+        std::size_t inside = next;
+        while (inside < copies.size() && OwnEnd(copies[inside]) <= end)
+            ++inside;
+        if (inside == next || (inside < copies.size() && copies[inside].from < end) ||
+            !HoldsBlocks(doc, begin, end, budget))
+            continue;
+        Copy control{begin, end, {}, copies[next].firstMarker, copies[inside - 1].nextMarker,
+                     false};
+        control.control = true;
+        wrapped.push_back(control);
+        next = inside;
+    }
+    wrapped.insert(wrapped.end(), copies.begin() + static_cast<std::ptrdiff_t>(next), copies.end());
+    return wrapped;
 }
 
 namespace {
@@ -280,16 +400,43 @@ void AddAlone(BodyChecker& checker, const CopySelector& selector, std::string_vi
         return;
     if (!tried && checker.Stands(piece)) {
         out.push_back(std::move(piece));
+    } else if (copy.control && depth < kMaxReselectDepth) {
+        // A damaged content control gives way to what it holds.
+        AddPieces(checker, selector, doc,
+                  selector.Select(copy.firstMarker, copy.nextMarker, true, true, copy.from + 1),
+                  depth + 1, out);
     } else if (copy.ownEnd && copy.nextMarker > copy.firstMarker + 2 && depth < kMaxReselectDepth) {
         // What lies inside stands on its own: the paragraphs of a text box, or the
         // paragraphs that a damaged end tag made part of this one.
         AddPieces(checker, selector, doc,
                   selector.Select(copy.firstMarker, copy.nextMarker, depth + 1 < kMaxReselectDepth,
-                                  false),
+                                  false, copy.from + 1),
                   depth + 1, out);
     } else if (std::optional<std::string> part = checker.Prune(piece)) {
         out.push_back(std::move(*part));
     }
+}
+
+// Whether a paragraph (not self-closing) or table of the markers lies outside every
+// copy: one that damage may have cut off from its end.
+bool HasElementWithoutCopy(std::string_view doc, const std::vector<DocMarker>& markers,
+                           const std::vector<Copy>& copies) {
+    std::size_t c = 0;
+    for (const DocMarker& marker : markers) {
+        if (marker.m_strName != "ParaStart" && marker.m_strName != "TableStart")
+            continue;
+        const std::size_t at = TagOf(marker);
+        while (c < copies.size() && copies[c].to < at)
+            ++c;
+        if (c < copies.size() && copies[c].from <= at)
+            continue;
+        if (marker.m_strName == "TableStart")
+            return true;
+        const void* gt = std::memchr(doc.data() + at, '>', doc.size() - at);
+        if (!gt || static_cast<const char*>(gt)[-1] != '/')
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -302,7 +449,23 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
     std::vector<std::string> out;
     const CopySelector selector(doc, markers);
     std::vector<Copy> copies = selector.Select();
-    const std::optional<DocumentCut> cut = FindDocumentCut(doc);
+    std::optional<DocumentCut> cut = FindDocumentCut(doc);
+    bool endSurvived = false;
+    if (!cut && HasElementWithoutCopy(doc, markers, copies)) {
+        endSurvived = true;
+        // Damage that the document's end survived may have cut a paragraph or table
+        // off from its end; one that still has a copy of its own is taken apart
+        // with that copy, which keeps what is whole after the damage too.
+        cut = FindDocumentCut(doc, true);
+        if (cut && cut->name.empty())
+            cut.reset(); // damage between elements: each copy is judged as it stands
+        if (cut)
+            for (const Copy& copy : copies)
+                if (copy.from <= cut->element && copy.to >= cut->damage) {
+                    cut.reset();
+                    break;
+                }
+    }
     if (!cut) {
         AddPieces(checker, selector, doc, copies, 0, out);
         return out;
@@ -322,6 +485,18 @@ std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
             before.push_back(copy);
         else if (copy.from >= rest && (copy.from >= cut->damage || copy.to <= cut->damage))
             inside.push_back(copy);
+    }
+    if (endSurvived) {
+        // The elements before the document's end, read back from it: the markers of a
+        // cut table pass over what follows it up to the next table's end.
+        const auto trailing = TrailingElements(doc, cut->damage);
+        if (!trailing.empty()) {
+            const std::size_t from = trailing.front().first;
+            while (!inside.empty() && OwnEnd(inside.back()) > from)
+                inside.pop_back();
+            for (const auto& [begin, end] : trailing)
+                inside.push_back({begin, end, {}, 0, 0, false});
+        }
     }
     AddPieces(checker, selector, doc, before, 0, out);
     if (part) {

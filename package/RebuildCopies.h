@@ -25,7 +25,8 @@ struct Copy {
     std::string_view endTag;
     std::size_t firstMarker = 0;
     std::size_t nextMarker = 0;
-    bool ownEnd = false; // a paragraph copied to its own end, counting those nested in it
+    bool ownEnd = false;  // a paragraph copied to its own end, counting those nested in it
+    bool control = false; // a content control at body level, copied with its own end tag
 };
 
 // Chooses the copies of the top-level paragraphs and tables that the markers give.
@@ -44,14 +45,23 @@ public:
     //   directly followed by a "ParaEnd" is copied through that end).
     // - A table runs from its "<w:tbl>" to its own "</w:tbl>", counting the tables
     //   nested in it; the markers inside are passed over. A table whose end is not
-    //   in the bytes (a cut document) is left out with everything after it.
+    //   in the bytes (a cut table) is left out.
+    // - A content control (w:sdt) outside text boxes that begins and ends between
+    //   the copies and holds at least one of them and only block-level content is
+    //   copied whole, with its own end tag, in place of the copies inside it; only
+    //   the controls that begin at or after `controlsFrom` (a choice made again
+    //   inside a copy passes over the control that the copy is).
     std::vector<Copy> Select(std::size_t first = 0,
                              std::size_t last = std::numeric_limits<std::size_t>::max(),
-                             bool ownEnds = true, bool ownEndOfFirst = true) const;
+                             bool ownEnds = true, bool ownEndOfFirst = true,
+                             std::size_t controlsFrom = 0) const;
 
 private:
     std::string_view m_doc;
     const std::vector<DocMarker>& m_markers;
+    // (position of a "<w:sdt" start tag, one past its own "</w:sdt>"), in order;
+    // filled with m_paragraphEnds, so declared before it.
+    std::vector<std::pair<std::size_t, std::size_t>> m_controls;
     // (position of a paragraph's start tag, position of its own "</w:p>"), in order.
     std::vector<std::pair<std::size_t, std::size_t>> m_paragraphEnds;
 };
@@ -59,10 +69,12 @@ private:
 // The body content of the rebuilt document: the copies that the markers give,
 // each kept when it may stand (BodyChecker). A paragraph copied to its own end that
 // may not stand gives way to the paragraphs and tables inside it, chosen again;
-// any other copy that may not stand keeps what Prune keeps of it. In a document cut
+// a content control that may not stand gives way to the copies inside it, chosen
+// again; any other copy that may not stand keeps what Prune keeps of it. In a document cut
 // by damage (CutElement.h), the paragraph or table that the damage runs through
-// keeps its whole runs, or rows and cells, before the damage instead. In document
-// order.
+// keeps its whole runs, or rows and cells, before the damage instead; so does one
+// that damage cut off from its end when the document's end survived (it has no
+// copy of its own). In document order.
 std::vector<std::string> BodyPieces(std::string_view head, std::string_view doc,
                                     const std::vector<DocMarker>& markers);
 

@@ -14,6 +14,9 @@
 //   bytes that are not XML, unbalanced tags or undeclared prefixes leave out the
 //   paragraph, table, row, cell or run that holds them, and no more; of the element
 //   that damage cut off, what was whole before the damage (CutElement.h).
+// - The body ends with section properties, the salvaged document's own when they
+//   are whole (their header and footer references lead to parts that arrived, as
+//   every reference does, below), else the skeleton's.
 // - Every relationship id that the document and the other parts use is defined
 //   (RebuildRefs.h). When the document's own relationships did not arrive, the
 //   skeleton's are kept, and no id of the salvaged document means anything there:
@@ -25,6 +28,7 @@
 #include "document/DocXml.h"
 
 #include "document/TagScan.h"
+#include "package/BodyChecker.h"
 #include "package/PackageLinks.h"
 #include "package/PackageParts.h"
 #include "package/RebuildCopies.h"
@@ -100,9 +104,10 @@ private:
     bool m_failed = false;
 };
 
-// The skeleton document's head: every byte before its first "<w:body>". Nothing when
-// the file cannot be read or holds no "<w:body>".
-bool ReadHead(const fs::path& path, std::string& head) {
+// The skeleton document's head: every byte before its first "<w:body>", and its
+// body's final section properties (empty when it has none). Nothing when the file
+// cannot be read or holds no "<w:body>".
+bool ReadHead(const fs::path& path, std::string& head, std::string& sections) {
     platform::File file;
     if (!file.open(path, platform::File::Mode::ReadNoFollow))
         return false;
@@ -122,6 +127,8 @@ bool ReadHead(const fs::path& path, std::string& head) {
     const std::size_t body = text.find("<w:body>");
     if (body == std::string_view::npos)
         return false;
+    if (const auto own = docxml::FinalSectionProperties(text.substr(body)))
+        sections = *own;
     bytes.resize(body);
     head = std::move(bytes);
     return true;
@@ -131,8 +138,16 @@ bool ReadHead(const fs::path& path, std::string& head) {
 // with every relationship they use defined.
 std::vector<std::string> Body(std::string_view head, std::string_view doc,
                               const std::vector<DocMarker>& markers,
-                              const docxml::DefinedRelationships& defined) {
+                              const docxml::DefinedRelationships& defined,
+                              std::string_view skeletonSections) {
     std::vector<std::string> pieces = docxml::BodyPieces(head, doc, markers);
+    // The body ends with its section properties (page set-up, headers and footers):
+    // the salvaged document's own where they are whole, else the skeleton's.
+    const std::optional<std::string_view> own = docxml::FinalSectionProperties(doc);
+    if (own && docxml::BodyChecker(head, 2 * own->size() + (1u << 20)).Stands(*own))
+        pieces.emplace_back(*own);
+    else if (!skeletonSections.empty())
+        pieces.emplace_back(skeletonSections);
     // Both passes below only take bytes out: a piece whose size stays is unchanged.
     std::vector<std::size_t> sizes;
     for (const std::string& piece : pieces)
@@ -199,7 +214,8 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
     if (!platform::isRealFolder(salvagedFolder) || !platform::isRealFolder(skeletonFolder))
         return false;
     std::string head;
-    if (!ReadHead(skeletonDocument, head))
+    std::string skeletonSections;
+    if (!ReadHead(skeletonDocument, head, skeletonSections))
         return false;
     const bool rewrite = platform::exists(salvagedFolder / "word" / "document.xml") &&
                          platform::exists(skeletonDocument);
@@ -231,8 +247,8 @@ bool DocXml::RebuildPackage(const fs::path& salvagedFolder, const fs::path& skel
             fullHead = head;
         }
         try {
-            written =
-                WriteDocument(skeletonDocument, fullHead, Body(fullHead, doc, m_markers, defined));
+            written = WriteDocument(skeletonDocument, fullHead,
+                                    Body(fullHead, doc, m_markers, defined, skeletonSections));
         } catch (const std::bad_alloc&) {
             written = false;
         }

@@ -160,7 +160,7 @@ bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defin
 }
 
 bool MayHoldFields(std::string_view bytes) {
-    return Holds(bytes, "w:fldChar");
+    return Holds(bytes, "w:fldChar") || Holds(bytes, "nstrText");
 }
 
 std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelationships& defined,
@@ -257,7 +257,13 @@ void BalanceFields(std::vector<std::string>& pieces) {
         std::size_t piece;
         Cut cut;
     };
-    std::vector<std::vector<Mark>> open; // the open fields: begin, then separate
+    // An open field: its field characters and the elements of its code so far, and
+    // whether its result has begun (its separator was seen).
+    struct Field {
+        std::vector<Mark> marks;
+        bool result = false;
+    };
+    std::vector<Field> open;
     std::vector<Mark> cuts;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const std::string_view piece = pieces[p];
@@ -265,32 +271,48 @@ void BalanceFields(std::vector<std::string>& pieces) {
             continue;
         std::size_t pos = 0;
         while (const std::optional<Tag> tag = NextTag(piece, pos)) {
-            if (tag->kind == Tag::Kind::End || tag->name != "w:fldChar")
+            if (tag->kind == Tag::Kind::End)
+                continue;
+            const bool code = tag->name == "w:instrText" || tag->name == "w:delInstrText";
+            if (!code && tag->name != "w:fldChar")
                 continue;
             const std::size_t end =
                 tag->kind == Tag::Kind::Empty ? tag->end : ElementEnd(piece, tag->begin);
             if (end == std::string_view::npos)
                 continue;
             const Mark mark{p, {tag->begin, end}};
+            pos = end;
+            if (code) {
+                // The code of a field: text only to the field, never to the reader. It
+                // belongs to the innermost field whose code is open (a field nested in
+                // another's code is part of that code, its result too).
+                auto owner = std::find_if(open.rbegin(), open.rend(),
+                                          [](const Field& field) { return !field.result; });
+                if (owner == open.rend())
+                    cuts.push_back(mark); // outside any field's code: of no field
+                else
+                    owner->marks.push_back(mark);
+                continue;
+            }
             std::string_view type;
             if (const std::optional<StartTag> start = ReadStartTag(piece, tag->begin))
                 for (const Attribute& a : start->attributes)
                     if (LocalNameOf(a.name) == "fldCharType")
                         type = a.value;
             if (type == "begin") {
-                open.push_back({mark});
+                open.push_back({{mark}, false});
             } else if (open.empty()) {
                 cuts.push_back(mark); // a separator or end of no field
             } else if (type == "separate") {
-                open.back().push_back(mark);
+                open.back().marks.push_back(mark);
+                open.back().result = true;
             } else if (type == "end") {
                 open.pop_back();
             }
-            pos = end;
         }
     }
-    for (const std::vector<Mark>& field : open)
-        cuts.insert(cuts.end(), field.begin(), field.end());
+    for (const Field& field : open)
+        cuts.insert(cuts.end(), field.marks.begin(), field.marks.end());
     if (cuts.empty())
         return;
     std::sort(cuts.begin(), cuts.end(), [](const Mark& a, const Mark& b) {
@@ -302,6 +324,8 @@ void BalanceFields(std::vector<std::string>& pieces) {
         std::string out;
         std::size_t at = 0;
         for (; i < cuts.size() && cuts[i].piece == p; ++i) {
+            if (cuts[i].cut.begin < at)
+                continue;
             out.append(piece.substr(at, cuts[i].cut.begin - at));
             at = cuts[i].cut.end;
         }

@@ -44,15 +44,17 @@ std::string RemoveUndefinedReferences(std::string_view copy, const DefinedRelati
 bool MayHoldReferences(std::string_view bytes, const DefinedRelationships& defined,
                        const ReferencePrefixes& prefixes);
 
-// Whether the bytes may hold field characters (BalanceFields passes over pieces
-// without them).
+// Whether the bytes may hold field characters or field codes (BalanceFields passes
+// over pieces without them).
 bool MayHoldFields(std::string_view bytes);
 
 // Takes the field characters (w:fldChar) of the complex fields that the pieces of a
 // body, in their order, leave open or close without opening out of the pieces: a
 // word processor takes everything after a field that never ends for that field's
-// code, so a lost end would hide the rest of the document. The field's result
-// stays as plain text. The pieces must be well-formed; they stay so.
+// code, so a lost end would hide the rest of the document. The code of such a field
+// (its w:instrText before the separator) and code that belongs to no field go with
+// them: without the field around it a word processor shows the code as text. The
+// field's result stays as plain text. The pieces must be well-formed; they stay so.
 void BalanceFields(std::vector<std::string>& pieces);
 
 } // namespace docxml

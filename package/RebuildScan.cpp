@@ -221,6 +221,36 @@ std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view sa
     return IsWellFormedXml(result + std::string(kEmptyBody)) ? result : std::string(head);
 }
 
+std::optional<std::string_view> FinalSectionProperties(std::string_view doc) {
+    const std::size_t bodyEnd = doc.rfind("</w:body>");
+    if (bodyEnd == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = bodyEnd;
+    while (end > 0 && IsXmlSpace(doc[end - 1]))
+        --end;
+    if (end == 0 || doc[end - 1] != '>')
+        return std::nullopt;
+    // Section properties are small: only so far back, and only a few start tags, are
+    // looked at for their start. A revision of them holds an earlier w:sectPr of
+    // its own, which ends sooner.
+    constexpr std::size_t kLongest = 1 << 20;
+    constexpr int kTries = 16;
+    const std::size_t limit = end > kLongest ? end - kLongest : 0;
+    const std::string_view near = doc.substr(limit, end - limit);
+    constexpr std::string_view kStart = "<w:sectPr";
+    int tries = 0;
+    for (std::size_t at = near.rfind(kStart); at != std::string_view::npos && tries < kTries;
+         at = at == 0 ? std::string_view::npos : near.rfind(kStart, at - 1)) {
+        const char next = at + kStart.size() < near.size() ? near[at + kStart.size()] : '<';
+        if (next != '>' && next != '/' && !IsXmlSpace(next))
+            continue;
+        ++tries;
+        if (ElementEnd(near, at) == near.size())
+            return near.substr(at);
+    }
+    return std::nullopt;
+}
+
 std::size_t MatchingTableEnd(std::string_view doc, std::size_t start) {
     std::size_t depth = 0;
     for (std::size_t i = start; i < doc.size();) {

@@ -4,6 +4,7 @@
 // a paragraph's bytes can stand on their own.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ namespace docxml {
 // attribute that names its prefix); a head without a readable w:document start tag
 // comes back unchanged.
 std::string DeclareSalvagedNamespaces(std::string_view head, std::string_view salvaged);
+
+// The body's final section properties: the bytes of the w:sectPr element that
+// stands last in the body, followed only by white space and the last "</w:body>"
+// of doc. Nothing when the body does not end so or the element does not nest.
+std::optional<std::string_view> FinalSectionProperties(std::string_view doc);
 
 // The position of the "</w:tbl>" that closes the table whose "<w:tbl>" begins at
 // start, counting the tables nested in it; npos when the bytes end before it.

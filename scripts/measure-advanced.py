@@ -25,7 +25,9 @@ the share of what a plain extraction of the damaged document still holds (the
 sound document's words in a raw inflate of its data up to the first error,
 scripts/damage.py) that the package keeps, text boxes included, beside the
 share that LibreOffice shows of those words in the sound package (what a
-package could keep at best). A package that was not saved or does not open
+package could keep at best); and the same for the words of the sound bytes
+before the damage (the longest common prefix of that plain inflate and the
+sound document). A package that was not saved or does not open
 holds nothing.
 
 --sample checks a small set for continuous integration: three packages from
@@ -43,6 +45,7 @@ on standard output).
 import argparse
 import concurrent.futures
 import importlib.util
+import io
 import json
 import os
 import shutil
@@ -50,6 +53,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import zipfile
 from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -206,6 +210,10 @@ class Result:
         self.there = (0, 0)     # the same for the sound document's words that a plain
                                 # inflate of the damaged document still holds
         self.there_ceiling = (0, 0)  # what LibreOffice shows of those in the sound package
+        self.before = (0, 0)    # the same for the words of the sound bytes before the
+                                # damage (the longest common prefix of that inflate and
+                                # the sound document)
+        self.before_ceiling = (0, 0)  # what LibreOffice shows of those in the sound package
 
 
 class SoundTexts:
@@ -240,6 +248,8 @@ def check_one(program, office, sound_texts, kind, path):
         sound = f.read()
     reference = textshare.words(textshare.document_text(sound))
     result = Result(kind, os.path.basename(path))
+    with zipfile.ZipFile(io.BytesIO(sound)) as archive:
+        sound_document = archive.read("word/document.xml")
     with tempfile.TemporaryDirectory() as scratch:
         work_root = os.path.join(scratch, "runtime")
         os.mkdir(work_root, 0o700)
@@ -247,7 +257,9 @@ def check_one(program, office, sound_texts, kind, path):
         if copy is None:
             return None
         with open(copy, "rb") as f:
-            there = textshare.words(textshare.xml_text(damage.document_there(f.read())))
+            inflated = damage.document_there(f.read())
+        there = textshare.words(textshare.xml_text(inflated))
+        before = textshare.words(textshare.xml_text(common_prefix(inflated, sound_document)))
         advanced_out = os.path.join(scratch, "advanced")
         standard_out = os.path.join(scratch, "standard")
         result.saved = standard.recover(program, "advanced", copy, advanced_out, work_root)
@@ -270,7 +282,22 @@ def check_one(program, office, sound_texts, kind, path):
         result.ceiling = textshare.held(page & reference, sound_texts.words(path))
         result.there = textshare.held(there & reference, full)
         result.there_ceiling = textshare.held(there & reference, sound_texts.words(path))
+        result.before = textshare.held(before, full)
+        result.before_ceiling = textshare.held(before, sound_texts.words(path))
     return result
+
+
+def common_prefix(a, b):
+    """The longest common prefix of two byte strings."""
+    n = min(len(a), len(b))
+    low, high = 0, n
+    while low < high:  # the first position where they differ, by halves
+        middle = (low + high + 1) // 2
+        if a[:middle] == b[:middle]:
+            low = middle
+        else:
+            high = middle - 1
+    return a[:low]
 
 
 def sample_files(office, corpus, folder):
@@ -354,9 +381,9 @@ def main():
     if args.json:
         with open(args.json, "w") as f:
             json.dump([vars(r) for r in results], f, indent=1)
-    print("%-24s %5s %5s %6s %9s | %9s %5s | %9s %5s | %9s %5s | %9s %9s" % (
+    print("%-24s %5s %5s %6s %9s | %9s %5s | %9s %5s | %9s %5s | %9s %9s | %9s %9s" % (
         "kind", "made", "saved", "opened", "of sound", "of page", "<90%", "all text", "<90%",
-        "doc text", "<90%", "of there", "(sound)"))
+        "doc text", "<90%", "of there", "(sound)", "pre-dmg", "(sound)"))
     failed = False
     for kind in kinds:
         rows = [r for r in results if r.kind == kind]
@@ -370,11 +397,14 @@ def main():
         real_low = sum(1 for r in rows if percent(r.real) < 90.0)
         there = tuple(sum(r.there[i] for r in rows) for i in (0, 1))
         there_ceiling = tuple(sum(r.there_ceiling[i] for r in rows) for i in (0, 1))
-        print("%-24s %5d %5d %6d %s | %s %5d | %s %5d | %s %5d | %s %s" % (
+        before = tuple(sum(r.before[i] for r in rows) for i in (0, 1))
+        before_ceiling = tuple(sum(r.before_ceiling[i] for r in rows) for i in (0, 1))
+        print("%-24s %5d %5d %6d %s | %s %5d | %s %5d | %s %5d | %s %s | %s %s" % (
             kind, len(rows), sum(r.saved for r in rows), len(opened),
             shown(sound, len(rows)), shown(page, len(rows)), low, shown(full, len(rows)),
             full_low, shown(real, len(rows)), real_low, shown(there, len(rows)),
-            shown(there_ceiling, len(rows))))
+            shown(there_ceiling, len(rows)), shown(before, len(rows)),
+            shown(before_ceiling, len(rows))))
         if any(r.saved and not r.opened for r in rows):
             failed = True
     real = tuple(sum(r.real[i] for r in results) for i in (0, 1))

@@ -1,7 +1,8 @@
 // Every real document of the corpus through the Advanced path: unpacked (with
 // minizip, in place of the salvage), scanned, trimmed, rebuilt into the skeleton and
 // zipped. The package must read back and hold together, its main document must be
-// well-formed, and it must hold every top-level paragraph of the document; damaged
+// well-formed, and it must hold every top-level paragraph of the document and end
+// with the document's own final section properties; damaged
 // parts must not change the first two.
 
 #include "app/App.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,24 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
                 const auto to = static_cast<std::size_t>(doc.m_markers[i + 1].m_nPos) + 12;
                 paragraphs.emplace_back(bytes.substr(from, to - from));
             }
+        // The body's final section properties (page set-up, headers and footers):
+        // after its last paragraph, table or content control.
+        std::string sections;
+        {
+            std::size_t last = 0;
+            for (const char* end : {"</w:p>", "</w:tbl>", "</w:sdt>"}) {
+                const std::size_t at = bytes.rfind(end);
+                if (at != std::string_view::npos)
+                    last = std::max(last, at);
+            }
+            const std::size_t start = bytes.find("<w:sectPr", last);
+            const std::size_t bodyEnd = bytes.rfind("</w:body>");
+            if (start != std::string_view::npos && bodyEnd != std::string_view::npos &&
+                start < bodyEnd)
+                sections = bytes.substr(start, bodyEnd - start);
+            while (!sections.empty() && std::isspace(static_cast<unsigned char>(sections.back())))
+                sections.pop_back();
+        }
         const fs::path archive = unpacked.Rebuild();
         const auto entries = ziptest::readEntries(archive);
         ASSERT_TRUE(entries.has_value());
@@ -118,6 +139,12 @@ TEST(CorpusRebuild, EveryDocumentRebuildsIntoAWellFormedPackage) {
         ASSERT_NE(document, nullptr);
         for (const std::string& paragraph : paragraphs)
             EXPECT_NE(document->find(paragraph), std::string::npos) << paragraph.substr(0, 200);
+        if (!sections.empty()) {
+            const std::string end = sections + "</w:body></w:document>";
+            EXPECT_TRUE(document->size() >= end.size() &&
+                        document->compare(document->size() - end.size(), end.size(), end) == 0)
+                << sections.substr(0, 300);
+        }
         if (xmllint) {
             testutil::writeFile(unpacked.dir.path() / "document.xml", *document);
             EXPECT_TRUE(rebuildtest::wellFormed(unpacked.dir.path() / "document.xml"));

@@ -115,11 +115,24 @@ const std::string CutParagraphKept = CutParagraphStart + " </w:p>";
 const std::string Garbage = "\x01\x9C\xF0<w:p w:rsidR=\"00E4\x02\"><w:r><w:t>Rep\x1B</w:t>"
                             "</w:p></w:tc></w:tr></w:tbl><w:p w:rsidR=\"\xFE<w:r><w:t>x</w:p>";
 
+// Content controls at body level, and the cut cells of the issue's layout: a table
+// whose one cell holds the whole text.
+std::string Control(const std::string& alias, const std::string& content) {
+    return "<w:sdt><w:sdtPr><w:alias w:val=\"" + alias +
+           "\"/><w:showingPlcHdr/></w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+}
+const std::string CutCellStart = "<w:tc><w:tcPr><w:tcW w:w=\"9000\"/><w:shd w:fill=\"EEEEEE\"/>"
+                                 "</w:tcPr>";
+const std::string CutRunStart = "<w:r><w:rPr><w:b/></w:rPr><w:t>Kept</w:t><w:tab/>";
+const std::string CutRunKept = CutRunStart + "</w:r>";
+// Bytes that are no document and hold no tag, as damage in the middle leaves them.
+const std::string Noise = "\x01\x9C\xF0 \xFE\x02\x1B";
+
 struct BodyCase {
     const char* name;
     std::string body;     // the salvaged document's body content
     bool cut;             // the salvaged document ends with the body content
-    std::string expected; // the rebuilt body content
+    std::string expected; // the rebuilt body content, before its section properties
 };
 
 void PrintTo(const BodyCase& c, std::ostream* os) {
@@ -169,7 +182,25 @@ std::vector<BodyCase> BodyCases() {
          TableHead + "<w:tr>" + Cell1 +
              "<w:tc><w:p w:rsidR=\"00E10005\"><w:r><w:t>Done</w:t>"
              "</w:r></w:p><w:p w:rsidR=\"00E10006\">",
-         true, TableHead + "<w:tr>" + Cell1 + "</w:tr></w:tbl>"},
+         true,
+         TableHead + "<w:tr>" + Cell1 +
+             "<w:tc><w:p w:rsidR=\"00E10005\"><w:r><w:t>Done</w:t></w:r></w:p></w:tc></w:tr>"
+             "</w:tbl>"},
+        {"CutCellKeepsItsPropertiesParagraphsAndTheCutParagraphsRuns",
+         P1 + TableHead + "<w:tr>" + CutCellStart + P2 + T1 + CutParagraphStart + CutRunStart +
+             "<w:t>cu",
+         true,
+         Copied(P1) + TableHead + "<w:tr>" + CutCellStart + P2 + T1 + CutParagraphStart +
+             CutRunKept + " </w:p></w:tc></w:tr></w:tbl>"},
+        {"OneCellHoldingTheWholeText",
+         TableHead + "<w:tr>" + CutCellStart + P1 + P2 + "<w:p w:rsidR=\"00E10009\"><w:r><w:t>x",
+         true, TableHead + "<w:tr>" + CutCellStart + P1 + P2 + "</w:tc></w:tr></w:tbl>"},
+        {"CutCellEndingWithATableGetsAParagraph",
+         TableHead + "<w:tr>" + CutCellStart + P1 + T1 + "<w:p><w:pPr><w:jc w:val=\"left\"/>", true,
+         TableHead + "<w:tr>" + CutCellStart + P1 + T1 + "<w:p/></w:tc></w:tr></w:tbl>"},
+        {"CutCellWithoutTextLeftOut",
+         TableHead + Row1 + "<w:tr>" + CutCellStart + "<w:p w:rsidR=\"00E1000A\"/><w:p><w:r><w:t>x",
+         true, TableHead + Row1 + "</w:tbl>"},
         {"CutInsideTheFirstCellLeavesNoTable", P2 + TableHead + "<w:tr><w:tc><w:p><w:r><w:t>x",
          true, Copied(P2)},
         {"CutInsideARun", P1 + CutParagraphStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>Hal", true,
@@ -192,11 +223,36 @@ std::vector<BodyCase> BodyCases() {
          P1 + TableHead + "<w:tr>" + Cell1 +
              "<w:tc><w:tbl><w:tr><w:tc><w:p w:rsidR=\"00E10007\"><w:r><w:t>Inner</w:t></w:r>"
              "</w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>In",
-         true, Copied(P1) + TableHead + "<w:tr>" + Cell1 + "</w:tr></w:tbl>"},
+         true,
+         Copied(P1) + TableHead + "<w:tr>" + Cell1 +
+             "<w:tc><w:tbl><w:tr><w:tc><w:p w:rsidR=\"00E10007\"><w:r><w:t>Inner</w:t></w:r>"
+             "</w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>"},
+        {"CutCellOfANestedTableKeptTheSameWay",
+         TableHead + "<w:tr>" + CutCellStart + "<w:tbl><w:tr>" + CutCellStart + P1 +
+             CutParagraphStart + CutRunStart + "<w:t>In",
+         true,
+         TableHead + "<w:tr>" + CutCellStart + "<w:tbl><w:tr>" + CutCellStart + P1 +
+             CutParagraphStart + CutRunKept +
+             " </w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr>"
+             "</w:tbl>"},
+        // What the damage runs through in a paragraph keeps its whole runs, closed.
         {"CutInsideAContentControlInAParagraph",
          CutParagraphStart + "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent>"
                              "<w:r><w:t>Inside</w:t></w:r>",
-         true, CutParagraphKept},
+         true,
+         CutParagraphStart + "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent>"
+                             "<w:r><w:t>Inside</w:t></w:r></w:sdtContent></w:sdt> </w:p>"},
+        {"CutInsideARunOfAHyperlinkAfterItsWholeRuns",
+         CutParagraphStart + "<w:hyperlink r:id=\"\"><w:r><w:t>One</w:t></w:r>" + CutRunStart +
+             "<w:t>Ha",
+         true,
+         CutParagraphStart + "<w:hyperlink r:id=\"\"><w:r><w:t>One</w:t></w:r>" + CutRunKept +
+             "</w:hyperlink> </w:p>"},
+        {"CutCellInsideAContentControl",
+         TableHead + "<w:tr>" + CutCellStart + Control("Cell", P1 + "<w:p><w:r><w:t>x"), true,
+         TableHead + "<w:tr>" + CutCellStart +
+             "<w:sdt><w:sdtPr><w:alias w:val=\"Cell\"/><w:showingPlcHdr/></w:sdtPr><w:sdtContent>" +
+             P1 + "</w:sdtContent></w:sdt><w:p/></w:tc></w:tr></w:tbl>"},
         {"CutInsideABlockContentControl",
          "<w:sdt><w:sdtPr><w:alias w:val=\"B\"/></w:sdtPr><w:sdtContent>" + P2 + CutParagraphStart +
              "<w:r><w:t>Ha",
@@ -210,6 +266,39 @@ std::vector<BodyCase> BodyCases() {
         {"WellFormedElementsAfterTheDamageStand",
          CutParagraphStart + "<w:r><w:t>da\x01" + Garbage + P2 + Garbage, true,
          CutParagraphKept + Copied(P2)},
+        // Damage that the document's end survived: the cut piece keeps what it keeps
+        // at the end of a cut document; the whole elements before the end, read back
+        // from it, keep their own end tags.
+        {"CutParagraphBeforeTheSurvivingEnd",
+         P1 + CutParagraphStart + CutRunStart + "<w:t>da" + Noise + P2, false,
+         Copied(P1) + CutParagraphStart + CutRunKept + " </w:p>" + P2},
+        {"CutParagraphThenGarbageWithTagsBeforeTheSurvivingEnd",
+         P1 + CutParagraphStart + "<w:r><w:t>da" + Garbage + P2, false,
+         Copied(P1) + CutParagraphKept + P2},
+        {"CutCellBeforeTheSurvivingEnd",
+         P1 + TableHead + "<w:tr>" + CutCellStart + P2 + "<w:p><w:r><w:t>cu" + Noise + "</w:p>" +
+             P1 + T2,
+         false,
+         Copied(P1) + TableHead + "<w:tr>" + CutCellStart + P2 + "</w:tc></w:tr></w:tbl>" + P1 +
+             T2},
+        // Content controls at body level stay whole; a damaged one gives way to what
+        // it holds, a cut one too.
+        {"BodyLevelContentControlsKeptWhole",
+         P1 + Control("Name", P2 + T1) + Control("Outer", Control("Inner", P2)) + P1, false,
+         Copied(P1) + Control("Name", P2 + T1) + Control("Outer", Control("Inner", P2)) +
+             Copied(P1)},
+        {"ContentControlInACutTextBoxIsNoBodyLevelControl",
+         P2 + "<w:p w:rsidR=\"00D30001\"><w:r><w:pict><v:textbox><w:txbxContent>" +
+             Control("Box", PBoxInner) + "<w:p w:rsidR=\"00D30002\"><w:r><w:t>cu",
+         true, Copied(P2) + Copied(PBoxInner)},
+        {"DamagedContentControlGivesWayToWhatItHolds", Control("Bad", PControl + P2) + T2, false,
+         Copied(P2) + T2},
+        {"ContentControlsInsideParagraphsAndRowsStayWhereTheyAre",
+         "<w:p w:rsidR=\"00K10001\">" + Control("Run", "<w:r><w:t>In run</w:t></w:r>") +
+             "</w:p><w:tbl><w:tr>" + Control("Cell", TGoodCell) + "</w:tr></w:tbl>",
+         false,
+         "<w:p w:rsidR=\"00K10001\">" + Control("Run", "<w:r><w:t>In run</w:t></w:r>") +
+             " </w:p><w:tbl><w:tr>" + Control("Cell", TGoodCell) + "</w:tr></w:tbl>"},
     };
 }
 
@@ -238,9 +327,16 @@ TEST_P(RebuildBody, WritesHeadAndCopiedElements) {
     EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
     EXPECT_TRUE(doc.m_markers.empty());
 
+    // The body ends with the salvaged document's section properties, or with the
+    // skeleton's when they were lost.
+    const std::size_t sections = skeletonDoc.rfind("<w:sectPr");
+    ASSERT_NE(sections, std::string::npos);
+    const std::string skeletonSections =
+        skeletonDoc.substr(sections, skeletonDoc.rfind("</w:body>") - sections);
     const std::string rebuilt = readFile(skeleton / "word/document.xml");
-    const std::string expected = head.substr(0, head.size() - 1) + AddedDeclarations() + ">" +
-                                 "<w:body>" + c.expected + "</w:body></w:document>";
+    const std::string expected =
+        head.substr(0, head.size() - 1) + AddedDeclarations() + ">" + "<w:body>" + c.expected +
+        (c.cut ? skeletonSections : std::string("<w:sectPr/>")) + "</w:body></w:document>";
     EXPECT_EQ(rebuilt, expected);
     if (rebuildtest::haveXmllint()) {
         EXPECT_TRUE(rebuildtest::wellFormed(skeleton / "word/document.xml"));
@@ -389,6 +485,43 @@ TEST(WholeParagraphDepth, DeepNestingIsRefused) {
     EXPECT_FALSE(docxml::IsWholeParagraph(bytes, 0, bytes.size()));
     EXPECT_TRUE(docxml::IsWholeParagraph(bytes, 0, 5));
 }
+
+struct SectionCase {
+    const char* name;
+    std::string doc;
+    std::optional<std::string> sections;
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FinalSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(FinalSections, AreTheBodysLastElementWhenItNests) {
+    const auto found = docxml::FinalSectionProperties(GetParam().doc);
+    EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt,
+              GetParam().sections);
+}
+
+const std::string kRevisedSections = "<w:sectPr w:rsidR=\"1\"><w:pgSz w:w=\"11906\"/>"
+                                     "<w:sectPrChange w:id=\"1\"><w:sectPr><w:pgSz w:w=\"12240\"/>"
+                                     "</w:sectPr></w:sectPrChange></w:sectPr>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalSections,
+    ::testing::Values(SectionCase{"WithARevisionOfItsOwn",
+                                  P1 + kRevisedSections + "\r\n </w:body></w:document>",
+                                  kRevisedSections},
+                      SectionCase{"Empty", P1 + "<w:sectPr/></w:body>", "<w:sectPr/>"},
+                      SectionCase{"ParagraphSectionsAreNotTheBodys",
+                                  "<w:p><w:pPr><w:sectPr/></w:pPr></w:p></w:body>", std::nullopt},
+                      SectionCase{"Damaged",
+                                  P1 + "<w:sectPr><w:pgSz w:w=\"1\"></w:sectPr></w:body>",
+                                  std::nullopt},
+                      SectionCase{"NoBodyEnd", P1 + "<w:sectPr/>", std::nullopt},
+                      SectionCase{"CutOffStart", "w:pgSz/></w:sectPr></w:body>", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchingTableEnd, CountsNestedTables) {
     const std::string doc = "xx" + TN + "<w:tbl>";

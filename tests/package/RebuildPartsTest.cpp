@@ -503,8 +503,9 @@ TEST_F(RebuildParts, SelfClosingParagraphCopiedThroughTheNextEnd) {
     doc.m_markers = {{"ParaStart", start}, {"ParaEnd", end - 12}};
     EXPECT_TRUE(doc.RebuildPackage(salvaged, skeleton));
     const std::string rebuilt = Skeleton("word/document.xml");
-    EXPECT_NE(rebuilt.find("<w:body>" + body.substr(0, body.size() - 6) + " </w:p></w:body>"),
-              std::string::npos)
+    EXPECT_NE(
+        rebuilt.find("<w:body>" + body.substr(0, body.size() - 6) + " </w:p><w:sectPr/></w:body>"),
+        std::string::npos)
         << rebuilt;
 }
 
@@ -520,8 +521,16 @@ void PrintTo(const LinksCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The document's final section properties: page set-up and the header and footer.
+const std::string kPageSize = "<w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"portrait\"/>";
+const std::string kFinalSection = "<w:sectPr w:rsidR=\"00B10009\"><w:headerReference "
+                                  "w:type=\"default\" r:id=\"rIdH\"/><w:footerReference "
+                                  "w:type=\"first\" r:id=\"rIdF\"/>" +
+                                  kPageSize + "<w:cols w:space=\"708\"/></w:sectPr>";
+
 const std::vector<std::string> kEveryText = {"First paragraph", "Section text", "Linked text",
-                                             "Picture here",    "Old picture",  "Noted"};
+                                             "Picture here",    "Old picture",  "Noted",
+                                             kPageSize};
 
 std::vector<std::string> With(std::vector<std::string> list, std::vector<std::string> more) {
     list.insert(list.end(), more.begin(), more.end());
@@ -572,8 +581,9 @@ class RebuildLinks : public RebuildParts, public ::testing::WithParamInterface<L
 protected:
     void SetUp() override {
         RebuildParts::SetUp();
-        writeFile(salvaged / "word/document.xml",
-                  Document(P1 + PSection + PLink + PPicture + PVml + PNotes));
+        std::string document = Document(P1 + PSection + PLink + PPicture + PVml + PNotes);
+        document.replace(document.find("<w:sectPr/>"), 11, kFinalSection);
+        writeFile(salvaged / "word/document.xml", document);
         Salvaged("word/_rels/document.xml.rels",
                  Relationships(
                      Relationship("rIdS", "styles", "styles.xml") +
@@ -605,6 +615,12 @@ TEST_P(RebuildLinks, EveryReferenceOfTheDocumentIsDefined) {
         EXPECT_NE(document.find(text), std::string::npos) << text;
     for (const std::string& text : c.removed)
         EXPECT_EQ(document.find(text), std::string::npos) << text;
+    // The final section properties stay the body's last child, with the references
+    // whose parts arrived.
+    const std::size_t section = document.rfind("<w:sectPr w:rsidR=\"00B10009\">");
+    ASSERT_NE(section, std::string::npos) << document;
+    EXPECT_GT(section, document.rfind("</w:p>"));
+    EXPECT_EQ(document.substr(document.size() - 33), "</w:sectPr></w:body></w:document>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RebuildLinks, ::testing::ValuesIn(LinksCases()),

@@ -262,9 +262,37 @@ TEST(BalanceFields, FieldsThatNeverEndOrNeverBeganLoseTheirFieldCharacters) {
     docxml::BalanceFields(pieces);
     EXPECT_EQ(pieces[0], sound[0]);
     EXPECT_EQ(pieces[1], sound[1]);
-    EXPECT_EQ(pieces[2], "<w:p>" + kText + "<w:r></w:r><w:r></w:r>" + kCode + "<w:r></w:r>" +
-                             kText + "</w:p>");
+    // The field that never ends loses its code too: it would show as text.
+    EXPECT_EQ(pieces[2],
+              "<w:p>" + kText + "<w:r></w:r><w:r></w:r><w:r></w:r><w:r></w:r>" + kText + "</w:p>");
     EXPECT_EQ(pieces[3], "<w:p>" + kText + "</w:p>");
+}
+
+// The result of a field nested in another's code, and a deleted field code.
+const std::string kNestedResult = Run("<w:instrText>A</w:instrText>");
+const std::string kDeletedCode = Run("<w:delInstrText> PAGE </w:delInstrText>");
+
+TEST(BalanceFields, CodeOfNoWholeFieldNeverBecomesText) {
+    std::vector<std::string> pieces = {
+        // A field nested in another's code: its result is part of that code, kept
+        // with the whole field.
+        "<w:p>" + kBegin + kCode + kBegin + kCode + kSeparate + kNestedResult + kEnd + kCode +
+            kSeparate + kText + kEnd + "</w:p>",
+        // Code whose field's begin was lost, before the separator that is left.
+        "<w:p>" + kCode + kSeparate + kText + kEnd + "</w:p>",
+        // A field cut after its code: its code goes, with the text that a field nested
+        // in the code gave it; the nested field stays whole, its own code hidden.
+        "<w:p>" + kText + kBegin + kCode + kBegin + kCode + kSeparate + kNestedResult + kEnd +
+            "</w:p>",
+        // A deleted field code of a field that never ends.
+        "<w:p>" + kBegin + kDeletedCode + "</w:p>"};
+    const std::string whole = pieces[0];
+    docxml::BalanceFields(pieces);
+    EXPECT_EQ(pieces[0], whole);
+    EXPECT_EQ(pieces[1], "<w:p><w:r></w:r><w:r></w:r>" + kText + "<w:r></w:r></w:p>");
+    EXPECT_EQ(pieces[2], "<w:p>" + kText + "<w:r></w:r><w:r></w:r>" + kBegin + kCode + kSeparate +
+                             "<w:r></w:r>" + kEnd + "</w:p>");
+    EXPECT_EQ(pieces[3], "<w:p><w:r></w:r><w:r></w:r></w:p>");
 }
 
 } // namespace
