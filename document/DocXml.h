@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class DocXml {
@@ -179,6 +180,10 @@ private:
     // The paragraph or table that begins at marker i and ends at the marker after
     // it (top level), with what the damage left of it.
     void ExtractParagraph(std::size_t i);
+    // Paragraph nesting (a text box's paragraphs inside a paragraph): fills
+    // m_nestedEnds and m_selfClosing from the markers.
+    void PairParagraphs();
+    void ExtractOwnText(std::size_t i, std::size_t e);
     void ExtractTable(std::size_t i);
     void ParseCut(std::size_t start, std::size_t limit);
     // The first byte of the tag that marker m stands for.
@@ -235,6 +240,14 @@ private:
         std::uint32_t format;
     };
     std::vector<BlockFormat> m_blockFormats;
+    // The alternatives of alternate content that the page leaves out (Alternatives.h).
+    std::vector<std::pair<std::size_t, std::size_t>> m_leftOut;
+    // (marker of a paragraph start, marker of its own end) where that end is not
+    // the next marker, in order; and the self-closing paragraph starts that another
+    // paragraph's end follows (PairParagraphs).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nestedEnds;
+    std::vector<std::uint32_t> m_selfClosing;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     bool m_bFailed = false;      // see Failed()
     bool m_bOutOfMemory = false; // see OutOfMemory()
 };

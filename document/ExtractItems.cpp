@@ -8,7 +8,12 @@
 // and a run start tag ("<w:r>", "<w:r " with attributes) or a run end ("</w:r>",
 // "<w:r/>") at a+5 starts or ends a run at a. A line break ("<w:br" or "<w:cr"
 // followed by "/", ">" or a blank) inside a run marks the paragraph's next text
-// element as beginning a new line. Tags never overlap, and a tag that
+// element as beginning a new line, and a tab ("<w:tab", "<w:ptab") inside a run
+// as following a gap (the tab stops of the paragraph properties lie outside
+// runs). A paragraph nested in the one being parsed (in a text box) starts a
+// stretch whose tags the walk passes over up to its own "</w:p>": the nested
+// paragraphs have markers of their own. So do the alternatives that the page
+// leaves out (Alternatives.h). Tags never overlap, and a tag that
 // begins before another is met by that walk no later than the other wherever
 // their order matters, so visiting the tags in the order they begin gives the
 // same items as that walk.
@@ -17,6 +22,7 @@
 // formats only the run it lies in, and a block outside runs (the paragraph
 // mark's, in the paragraph properties) formats nothing.
 
+#include "document/Alternatives.h"
 #include "document/DocXml.h"
 #include "document/RunPropsBlock.h"
 #include "document/TagScan.h"
@@ -54,6 +60,33 @@ bool LineBreakAt(std::string_view doc, std::size_t j) {
            (doc[j + 5] == '/' || doc[j + 5] == '>' || docxml::IsXmlSpace(doc[j + 5]));
 }
 
+// "<w:tab" or "<w:ptab" followed by "/", ">" or a blank (not "<w:tabs>").
+bool TabAt(std::string_view doc, std::size_t j) {
+    const std::size_t name = docxml::At(doc, j, "<w:tab")    ? 6
+                             : docxml::At(doc, j, "<w:ptab") ? 7
+                                                             : 0;
+    return name != 0 && j + name < doc.size() &&
+           (doc[j + name] == '/' || doc[j + name] == '>' || docxml::IsXmlSpace(doc[j + name]));
+}
+
+// Where the text of the text element whose start tag "<w:t ..." (with
+// attributes) begins at ts lies, when its content ends at `end`: after the
+// tag's ">" (quoted values passed over); `end` when the tag has none before it.
+std::size_t TextAfterAttributes(std::string_view doc, std::size_t ts, std::size_t end) {
+    for (std::size_t k = ts + 4; k < end; ++k) {
+        const char c = doc[k];
+        if (c == '>')
+            return k + 1;
+        if (c == '"' || c == '\'') {
+            const std::size_t close = doc.find(c, k + 1);
+            if (close == std::string_view::npos || close >= end)
+                return end;
+            k = close;
+        }
+    }
+    return end;
+}
+
 RunTag RunTagAt(std::string_view doc, std::size_t j) {
     if (docxml::At(doc, j, "</w:r>") || docxml::At(doc, j, "<w:r/>"))
         return RunTag::End;
@@ -81,6 +114,8 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
 
 void DocXml::ExtractAll() {
     m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
+    m_leftOut = docxml::AlternativesLeftOut(Bytes());
+    PairParagraphs();
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
     // many spares the copies (and the doubled memory) of a growing list.
@@ -93,6 +128,8 @@ void DocXml::ExtractAll() {
     auto progress = [&] {
         Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(k * 100 / std::int64_t(n)), 0);
     };
+    std::size_t nested = 0;      // the next of m_nestedEnds
+    std::size_t selfClosing = 0; // the next of m_selfClosing
     // Every marker may start a paragraph or a table; the last one only gives
     // what the damage left of it.
     for (std::size_t i = 0; i < n; ++i) {
@@ -103,11 +140,22 @@ void DocXml::ExtractAll() {
         if (last && (m.m_strName.code() == MarkerName::ParaEnd ||
                      m.m_strName.code() == MarkerName::TableEnd || !Damaged()))
             break;
+        // A paragraph or table of an alternative left out gives nothing.
+        if (m.m_strName.code() != MarkerName::ParaEnd && !m_leftOut.empty() &&
+            docxml::InRanges(m_leftOut, TagOf(m)))
+            continue;
         if (m.m_strName.code() == MarkerName::ParaStart) {
+            while (nested < m_nestedEnds.size() && m_nestedEnds[nested].first < i)
+                ++nested;
+            while (selfClosing < m_selfClosing.size() && m_selfClosing[selfClosing] < i)
+                ++selfClosing;
             ++k;
             if (!last && m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
                 progress();
-            ExtractParagraph(i);
+            if (nested < m_nestedEnds.size() && m_nestedEnds[nested].first == i)
+                ExtractOwnText(i, m_nestedEnds[nested].second);
+            else if (selfClosing == m_selfClosing.size() || m_selfClosing[selfClosing] != i)
+                ExtractParagraph(i);
             AppendParagraphEnd();
         }
         m_props.m_bNumbered = false;
@@ -122,6 +170,55 @@ void DocXml::ExtractAll() {
             m_item.m_nRow = m_item.m_nCell = 0;
         }
     }
+}
+
+// Pairs each paragraph start with its own end, counting the paragraphs nested
+// in it (a text box's): the latest paragraph still open takes each "ParaEnd". A
+// self-closing paragraph is never open. Records the paragraphs whose own end is
+// not the marker right after them, and the self-closing paragraphs that a
+// "ParaEnd" of another paragraph follows.
+void DocXml::PairParagraphs() {
+    m_nestedEnds.clear();
+    m_selfClosing.clear();
+    const std::string_view doc = Bytes();
+    std::vector<std::uint32_t> open;
+    std::size_t selfClosed = kNone; // a self-closing paragraph right before
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        if (i % docxml::kPollBytes == 0 && !docxml::Running())
+            break;
+        const DocMarker& m = m_markers[i];
+        const std::size_t before = selfClosed;
+        selfClosed = kNone;
+        if (m.m_strName.code() == MarkerName::ParaStart) {
+            if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos)))
+                selfClosed = i;
+            else
+                open.push_back(static_cast<std::uint32_t>(i));
+        } else if (m.m_strName.code() == MarkerName::ParaEnd && !open.empty()) {
+            if (before != kNone)
+                m_selfClosing.push_back(static_cast<std::uint32_t>(before));
+            if (open.back() + 1 != i)
+                m_nestedEnds.emplace_back(open.back(), static_cast<std::uint32_t>(i));
+            open.pop_back();
+        }
+    }
+    std::sort(m_nestedEnds.begin(), m_nestedEnds.end());
+}
+
+// A paragraph that holds paragraphs of its own (a text box's), ending at the
+// marker e: its own text, the nested paragraphs' left to their markers. It is
+// read up to garbage inside it; its numbering is that of its properties, before
+// the first nested paragraph or table.
+void DocXml::ExtractOwnText(std::size_t i, std::size_t e) {
+    const auto start = static_cast<std::size_t>(m_markers[i].m_nPos);
+    const std::size_t end = TagOf(m_markers[e]) + 6; // after "</w:p>"
+    const std::size_t limit = GarbageFrom(start, end);
+    m_nLimit = limit;
+    if (IsNumbered(m_markers[i].m_nPos, static_cast<int>(std::min(TagOf(m_markers[i + 1]), limit))))
+        m_props.m_bNumbered = true;
+    ParseParagraph(m_markers[i].m_nPos,
+                   limit == end ? m_markers[e].m_nPos : static_cast<int>(limit));
+    m_nLimit = Bytes().size();
 }
 
 std::size_t DocXml::TagOf(const DocMarker& m) {
@@ -249,6 +346,7 @@ void DocXml::AppendParagraphEnd() {
     m_item.m_nFormat = FormatTable::kParaEndFormat;
     m_item.m_bNumbered = false;
     m_item.m_bBreakBefore = false;
+    m_item.m_bTabBefore = false;
     m_item.m_bParaEnd = true;
     m_items.push_back(m_item);
 }
@@ -284,11 +382,28 @@ int DocXml::ParseParagraph(int start, int end) {
     bool inText = false; // a text start tag was seen since the last text was taken
     std::size_t ts = 0;
     bool lineBreak = false; // a line break was seen since the last text was taken
+    bool tab = false;       // a tab was seen since the last text was taken
+    std::size_t nested = 0; // depth of the paragraphs nested in this one at j
+    docxml::RangeCursor leftOut(m_leftOut, from);
     docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 8), [&](std::size_t j) {
         if (j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
+        if (!m_leftOut.empty() && leftOut.Holds(j))
+            return;
         const bool endTag = doc[j + 1] == '/';
         const char name = doc[j + (endTag ? 4 : 3)]; // the letter after "w:"
+        if (name == 'p') {
+            if (!endTag && j > from && j <= to && docxml::IsParaStartTag(doc, j) &&
+                !docxml::IsSelfClosingTag(doc, j))
+                ++nested;
+            else if (endTag && nested > 0 && docxml::At(doc, j, "</w:p>"))
+                --nested;
+            else if (!endTag && nested == 0 && inRun && j <= to && TabAt(doc, j))
+                tab = true;
+            return;
+        }
+        if (nested > 0)
+            return;
         if (name == 'r') {
             if (!endTag && j <= to && docxml::At(doc, j, "<w:rPr>")) {
                 inBlock = true;
@@ -314,21 +429,21 @@ int DocXml::ParseParagraph(int start, int end) {
             if (inRun && j <= to && LineBreakAt(doc, j))
                 lineBreak = true;
         } else if (name == 't') {
-            if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
-                (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
+            if (!endTag && inRun && j <= to && TabAt(doc, j)) {
+                tab = true;
+            } else if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
+                       (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
                 inText = true;
                 ts = j;
             } else if (endTag && j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
                 const std::size_t te = j - 5;
                 if (inText && te > ts) {
-                    std::string_view text = Piece(ts + 5, te - ts);
-                    // The text runs from the fifth byte of the start tag; with
-                    // xml:space="preserve" the attribute and the closing bracket
-                    // take its first 21 bytes. Only an attribute at that place is
-                    // taken off: a text that merely names the attribute keeps its
-                    // characters.
-                    if (text.starts_with("xml:space="))
-                        text.remove_prefix(std::min<std::size_t>(21, text.size()));
+                    // The text runs from the end of the start tag: its fifth
+                    // byte, or after the ">" of its attributes (xml:space). A
+                    // text that merely names an attribute keeps its characters.
+                    const std::size_t textFrom =
+                        doc[ts + 4] == '>' ? ts + 5 : TextAfterAttributes(doc, ts, te + 5);
+                    const std::string_view text = Piece(textFrom, te + 5 - textFrom);
                     if (format == kNoFormat)
                         format = RunFormat(block);
                     m_item.m_nTextPos = static_cast<std::uint32_t>(text.data() - doc.data());
@@ -337,9 +452,11 @@ int DocXml::ParseParagraph(int start, int end) {
                     m_item.m_bParaEnd = false;
                     m_item.m_bNumbered = m_props.m_bNumbered;
                     m_item.m_bBreakBefore = lineBreak;
+                    m_item.m_bTabBefore = tab;
                     m_items.push_back(m_item);
                     inText = false;
                     lineBreak = false;
+                    tab = false;
                 }
             }
         }

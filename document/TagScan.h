@@ -102,6 +102,19 @@ inline bool IsParaStartTag(std::string_view doc, std::size_t pos) {
     return IsXmlSpace(c) || c == '>' || c == '/';
 }
 
+// True when the start tag whose "<" is at pos ends in "/>". The look ends at the
+// tag's ">" or at the next "<" (which no tag holds), so looks from different tags
+// never cover the same bytes.
+inline bool IsSelfClosingTag(std::string_view doc, std::size_t pos) {
+    for (std::size_t k = pos + 1; k < doc.size(); ++k) {
+        if (doc[k] == '>')
+            return doc[k - 1] == '/';
+        if (doc[k] == '<')
+            return false;
+    }
+    return false;
+}
+
 // A row start tag at pos: "<w:tr" followed by white space or ">"; the row scan
 // looks at 13 bytes there.
 inline bool IsRowStartTag(std::string_view doc, std::size_t pos) {
