@@ -18,7 +18,9 @@ For the sound files it also prints how the page shows the document's
 paragraphs (those of packages whose main part is word/document.xml): the share
 of paragraphs with text that the page shows as exactly one line with the same
 text, and the number of words that the page cuts in two (a word that spans two
-text elements of its paragraph and is not whole on the page).
+text elements of its paragraph and is not whole on the page); and of the
+places where a tab of a run stands between two word characters, how many the
+page shows with the two words run together into one.
 
 Needs the release build; exit status 1 when qdr-recover crashes.
 """
@@ -77,7 +79,8 @@ def measure_one(program, kind, path):
     document's words on the page of the damaged copy, in all, and in what a
     raw inflate of the damaged document gives back; for the sound copy of a
     package whose main part is word/document.xml, paragraphs is (paragraphs with
-    text, those shown as one line with the same text, words cut in two), else
+    text, those shown as one line with the same text, words cut in two, run
+    tabs between two word characters, those whose words the page joins), else
     None. None when the kind does not apply."""
     with open(path, "rb") as f:
         sound = f.read()
@@ -105,7 +108,9 @@ def measure_one(program, kind, path):
         found = textshare.document_paragraphs(sound)
         if found is not None:
             whole, cut = textshare.paragraph_figures(found, textshare.page_paragraphs(page_bytes))
-            paragraphs = (len(found), whole, cut)
+            joins = textshare.tab_joins(sound)
+            paragraphs = (len(found), whole, cut, len(joins),
+                          textshare.tabs_joined(joins, page_bytes))
     return kept, total, there, paragraphs
 
 
@@ -169,6 +174,9 @@ def main():
               % (sum(p[1] for p in sound), paragraphs,
                  100.0 * sum(p[1] for p in sound) / (paragraphs or 1)))
         print("words cut in two: %d" % sum(p[2] for p in sound))
+        tabs = sum(p[3] for p in sound)
+        print("run tabs between two words shown with the words joined: %d of %d (%.1f%%)"
+              % (sum(p[4] for p in sound), tabs, 100.0 * sum(p[4] for p in sound) / (tabs or 1)))
     return 0
 
 
