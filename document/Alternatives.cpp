@@ -3,12 +3,9 @@
 #include "document/TagScan.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace docxml {
 namespace {
-
-constexpr std::string_view kAlternateContent = "mc:AlternateContent";
 
 // A start tag of `name` (given with its "<") at j: the name followed by white
 // space, ">" or "/".
@@ -50,19 +47,14 @@ bool InRanges(const ByteRanges& ranges, std::size_t pos) {
     return after != ranges.end() && after->first <= pos;
 }
 
-ByteRanges AlternativesLeftOut(std::string_view doc) {
+ByteRanges AlternativesLeftOut(std::string_view doc, std::size_t first) {
     ByteRanges out;
-    const std::boyer_moore_horspool_searcher search(kAlternateContent.begin(),
-                                                    kAlternateContent.end());
-    const auto found = std::search(doc.begin(), doc.end(), search);
-    if (found == doc.end())
+    if (first >= doc.size())
         return out;
-    // The "<" of the first one's tag.
-    const std::size_t first =
-        std::max<std::size_t>(static_cast<std::size_t>(found - doc.begin()), 1) - 1;
 
     std::vector<Frame> frames;
     std::vector<Child> children;
+    std::size_t nextGt = 0;
     // Ends the alternate content on top: leaves out every child but the one shown,
     // and tells the one around it whether its child holds text.
     auto close = [&](std::size_t at) {
@@ -114,10 +106,10 @@ ByteRanges AlternativesLeftOut(std::string_view doc) {
             return;
         const bool choice = StartTagAt(doc, j, "<mc:Choice");
         if (StartTagAt(doc, j, "<mc:AlternateContent")) {
-            if (!IsSelfClosingTag(doc, j))
+            if (!IsSelfClosingTag(doc, j, nextGt))
                 frames.push_back(Frame{children.size()});
         } else if ((choice || StartTagAt(doc, j, "<mc:Fallback")) && !frames.empty() &&
-                   !frames.back().inChild && !IsSelfClosingTag(doc, j)) {
+                   !frames.back().inChild && !IsSelfClosingTag(doc, j, nextGt)) {
             frames.back().inChild = true;
             frames.back().child = Child{j, doc.size(), choice, false};
         }

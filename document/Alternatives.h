@@ -20,9 +20,10 @@ using ByteRanges = std::vector<std::pair<std::size_t, std::size_t>>;
 // The ranges of the alternatives that are left out: each one from its start tag
 // to the end of its end tag (to the end of the bytes when that is missing). An
 // alternate content whose Choices hold no text and that has no Fallback leaves
-// nothing out. One pass over the bytes; polls the running flag and ends early
-// (with what it found) when it is cleared.
-ByteRanges AlternativesLeftOut(std::string_view doc);
+// nothing out. One pass over the bytes from `first` (where the first alternate
+// content begins); polls the running flag and ends early (with what it found)
+// when it is cleared.
+ByteRanges AlternativesLeftOut(std::string_view doc, std::size_t first);
 
 // Whether pos lies in one of the ranges.
 bool InRanges(const ByteRanges& ranges, std::size_t pos);

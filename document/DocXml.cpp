@@ -27,6 +27,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nLimit = 0;
     m_nTextEnds = 0;
     m_nParaStarts = 0;
+    m_nFirstAlternate = kNone;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link

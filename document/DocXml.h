@@ -175,7 +175,9 @@ private:
     // The index in m_formats of the run whose block (its inside) is `block`
     // (empty: a run without one) in the paragraph being parsed; sets m_props to it.
     std::uint32_t RunFormat(std::string_view block);
-    int ParseParagraph(int start, int end);
+    // holes: byte ranges, in order, whose tags the walk passes over.
+    int ParseParagraph(int start, int end,
+                       const std::vector<std::pair<std::size_t, std::size_t>>* holes = nullptr);
     void AppendParagraphEnd();
     // The paragraph or table that begins at marker i and ends at the marker after
     // it (top level), with what the damage left of it.
@@ -184,6 +186,7 @@ private:
     // m_nestedEnds and m_selfClosing from the markers.
     void PairParagraphs();
     void ExtractOwnText(std::size_t i, std::size_t e);
+    std::size_t OwnEnd(std::size_t k) const;
     void ExtractTable(std::size_t i);
     void ParseCut(std::size_t start, std::size_t limit);
     // The first byte of the tag that marker m stands for.
@@ -232,6 +235,9 @@ private:
     std::size_t m_nLimit = 0;        // what the parsers read (Doc)
     std::size_t m_nParaStarts = 0;   // paragraph start tags the scan passed
     std::size_t m_nTextEnds = 0;     // "</w:t>" tags the scan passed
+    // The first "<mc:AlternateContent" the scan passed (kNone: none), so that
+    // ExtractItems looks for alternatives only where there are some.
+    std::size_t m_nFirstAlternate = static_cast<std::size_t>(-1);
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {
@@ -247,6 +253,7 @@ private:
     // paragraph's end follows (PairParagraphs).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nestedEnds;
     std::vector<std::uint32_t> m_selfClosing;
+    std::vector<std::pair<std::size_t, std::size_t>> m_holes; // ExtractOwnText's
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     bool m_bFailed = false;      // see Failed()
     bool m_bOutOfMemory = false; // see OutOfMemory()

@@ -10,10 +10,9 @@
 // followed by "/", ">" or a blank) inside a run marks the paragraph's next text
 // element as beginning a new line, and a tab ("<w:tab", "<w:ptab") inside a run
 // as following a gap (the tab stops of the paragraph properties lie outside
-// runs). A paragraph nested in the one being parsed (in a text box) starts a
-// stretch whose tags the walk passes over up to its own "</w:p>": the nested
-// paragraphs have markers of their own. So do the alternatives that the page
-// leaves out (Alternatives.h). Tags never overlap, and a tag that
+// runs). The walk passes over the holes it is given (the paragraphs and tables
+// of a text box, which have markers of their own) and the alternatives that the
+// page leaves out (Alternatives.h). Tags never overlap, and a tag that
 // begins before another is met by that walk no later than the other wherever
 // their order matters, so visiting the tags in the order they begin gives the
 // same items as that walk.
@@ -114,7 +113,9 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
 
 void DocXml::ExtractAll() {
     m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
-    m_leftOut = docxml::AlternativesLeftOut(Bytes());
+    m_leftOut.clear();
+    if (m_nFirstAlternate != kNone)
+        m_leftOut = docxml::AlternativesLeftOut(Bytes(), m_nFirstAlternate);
     PairParagraphs();
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
@@ -183,6 +184,7 @@ void DocXml::PairParagraphs() {
     const std::string_view doc = Bytes();
     std::vector<std::uint32_t> open;
     std::size_t selfClosed = kNone; // a self-closing paragraph right before
+    std::size_t nextGt = 0;
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
         if (i % docxml::kPollBytes == 0 && !docxml::Running())
             break;
@@ -190,7 +192,7 @@ void DocXml::PairParagraphs() {
         const std::size_t before = selfClosed;
         selfClosed = kNone;
         if (m.m_strName.code() == MarkerName::ParaStart) {
-            if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos)))
+            if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt))
                 selfClosed = i;
             else
                 open.push_back(static_cast<std::uint32_t>(i));
@@ -205,19 +207,62 @@ void DocXml::PairParagraphs() {
     std::sort(m_nestedEnds.begin(), m_nestedEnds.end());
 }
 
+// The marker of the own end of the paragraph that is not self-closing at marker
+// k (PairParagraphs); kNone when it has none.
+std::size_t DocXml::OwnEnd(std::size_t k) const {
+    if (k + 1 < m_markers.size() && m_markers[k + 1].m_strName.code() == MarkerName::ParaEnd)
+        return k + 1;
+    const auto it = std::lower_bound(m_nestedEnds.begin(), m_nestedEnds.end(),
+                                     std::make_pair(static_cast<std::uint32_t>(k), 0u));
+    return it != m_nestedEnds.end() && it->first == k ? it->second : kNone;
+}
+
 // A paragraph that holds paragraphs of its own (a text box's), ending at the
-// marker e: its own text, the nested paragraphs' left to their markers. It is
-// read up to garbage inside it; its numbering is that of its properties, before
-// the first nested paragraph or table.
+// marker e: its own text. The paragraphs and tables nested in it are holes that
+// the walk passes over (they give their items from their own markers), so each
+// byte is read once whatever the nesting. It is read up to the first garbage in
+// its own bytes; its alignment and numbering are those of its properties, before
+// the first hole.
 void DocXml::ExtractOwnText(std::size_t i, std::size_t e) {
+    const std::string_view doc = Bytes();
     const auto start = static_cast<std::size_t>(m_markers[i].m_nPos);
     const std::size_t end = TagOf(m_markers[e]) + 6; // after "</w:p>"
-    const std::size_t limit = GarbageFrom(start, end);
+    m_holes.clear();
+    std::size_t nextGt = 0;
+    for (std::size_t k = i + 1; k < e;) {
+        const DocMarker& m = m_markers[k];
+        std::size_t next = k + 1;
+        if (m.m_strName.code() == MarkerName::ParaStart &&
+            !docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt)) {
+            const std::size_t own = OwnEnd(k);
+            if (own != kNone && own < e) {
+                m_holes.emplace_back(TagOf(m), TagOf(m_markers[own]) + 6);
+                next = own + 1;
+            }
+        } else if (m.m_strName.code() == MarkerName::TableStart &&
+                   m_markers[k + 1].m_strName.code() == MarkerName::TableEnd) {
+            m_holes.emplace_back(TagOf(m), TagOf(m_markers[k + 1]) + 8);
+            next = k + 2;
+        }
+        k = next;
+    }
+    // The first garbage in the paragraph's own bytes.
+    std::size_t limit = end;
+    std::size_t from = start;
+    for (std::size_t h = 0; h <= m_holes.size() && limit == end; ++h) {
+        const std::size_t to = h < m_holes.size() ? m_holes[h].first : end;
+        if (from < to) {
+            const std::size_t garbage = GarbageFrom(from, to);
+            limit = garbage < to ? garbage : end;
+        }
+        if (h < m_holes.size())
+            from = m_holes[h].second;
+    }
     m_nLimit = limit;
     if (IsNumbered(m_markers[i].m_nPos, static_cast<int>(std::min(TagOf(m_markers[i + 1]), limit))))
         m_props.m_bNumbered = true;
     ParseParagraph(m_markers[i].m_nPos,
-                   limit == end ? m_markers[e].m_nPos : static_cast<int>(limit));
+                   limit == end ? m_markers[e].m_nPos : static_cast<int>(limit), &m_holes);
     m_nLimit = Bytes().size();
 }
 
@@ -357,12 +402,13 @@ void DocXml::AppendParagraphEnd() {
 // with the formatting of its run: what the run's own block states, nothing when
 // it has none. A block or text element counts only from a start tag seen in this
 // paragraph: an end tag without one is passed over. Returns 1.
-int DocXml::ParseParagraph(int start, int end) {
+int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) {
     const std::string_view doc = Doc();
     const std::size_t from = static_cast<std::size_t>(start);
     const std::size_t to = static_cast<std::size_t>(end);
 
-    const std::string_view para = Piece(from, to - from);
+    const std::size_t firstHole = holes && !holes->empty() ? holes->front().first : to;
+    const std::string_view para = Piece(from, std::min(to, firstHole) - from);
     const std::size_t jc = FindJc(para);
     m_props.m_strAlign =
         jc == std::string_view::npos ? std::string_view("NULL") : docxml::ValueAfter(para, jc);
@@ -383,27 +429,14 @@ int DocXml::ParseParagraph(int start, int end) {
     std::size_t ts = 0;
     bool lineBreak = false; // a line break was seen since the last text was taken
     bool tab = false;       // a tab was seen since the last text was taken
-    std::size_t nested = 0; // depth of the paragraphs nested in this one at j
     docxml::RangeCursor leftOut(m_leftOut, from);
-    docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 8), [&](std::size_t j) {
+    auto visit = [&](std::size_t j) {
         if (j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
         if (!m_leftOut.empty() && leftOut.Holds(j))
             return;
         const bool endTag = doc[j + 1] == '/';
         const char name = doc[j + (endTag ? 4 : 3)]; // the letter after "w:"
-        if (name == 'p') {
-            if (!endTag && j > from && j <= to && docxml::IsParaStartTag(doc, j) &&
-                !docxml::IsSelfClosingTag(doc, j))
-                ++nested;
-            else if (endTag && nested > 0 && docxml::At(doc, j, "</w:p>"))
-                --nested;
-            else if (!endTag && nested == 0 && inRun && j <= to && TabAt(doc, j))
-                tab = true;
-            return;
-        }
-        if (nested > 0)
-            return;
         if (name == 'r') {
             if (!endTag && j <= to && docxml::At(doc, j, "<w:rPr>")) {
                 inBlock = true;
@@ -428,6 +461,9 @@ int DocXml::ParseParagraph(int start, int end) {
         } else if ((name == 'b' || name == 'c') && !endTag) {
             if (inRun && j <= to && LineBreakAt(doc, j))
                 lineBreak = true;
+        } else if (name == 'p') {
+            if (!endTag && inRun && j <= to && TabAt(doc, j))
+                tab = true;
         } else if (name == 't') {
             if (!endTag && inRun && j <= to && TabAt(doc, j)) {
                 tab = true;
@@ -460,6 +496,19 @@ int DocXml::ParseParagraph(int start, int end) {
                 }
             }
         }
-    });
+    };
+    // The stretches between the holes, in order.
+    const std::size_t walkEnd = std::min(doc.size(), to + 8);
+    std::size_t a = from;
+    if (holes)
+        for (const auto& [holeFrom, holeTo] : *holes) {
+            if (holeFrom >= walkEnd)
+                break;
+            if (!docxml::ScanLtPolling(doc.data(), a, holeFrom, visit))
+                return 1;
+            a = holeTo;
+        }
+    if (a < walkEnd)
+        docxml::ScanLtPolling(doc.data(), a, walkEnd, visit);
     return 1;
 }

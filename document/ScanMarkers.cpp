@@ -92,6 +92,9 @@ void DocXml::ScanAll() {
                         add(MarkerName::TableEnd, j - kTableEndOffset);
                     else if (j < c1 && docxml::At(doc, j, "</w:t>"))
                         ++m_nTextEnds; // for ExtractItems to size its list
+                } else if (doc[j + 1] == 'm' && j < m_nFirstAlternate &&
+                           docxml::At(doc, j, "<mc:AlternateContent")) {
+                    m_nFirstAlternate = j; // for ExtractItems
                 }
             });
 

@@ -102,17 +102,18 @@ inline bool IsParaStartTag(std::string_view doc, std::size_t pos) {
     return IsXmlSpace(c) || c == '>' || c == '/';
 }
 
-// True when the start tag whose "<" is at pos ends in "/>". The look ends at the
-// tag's ">" or at the next "<" (which no tag holds), so looks from different tags
-// never cover the same bytes.
-inline bool IsSelfClosingTag(std::string_view doc, std::size_t pos) {
-    for (std::size_t k = pos + 1; k < doc.size(); ++k) {
-        if (doc[k] == '>')
-            return doc[k - 1] == '/';
-        if (doc[k] == '<')
-            return false;
+// True when the start tag whose "<" is at pos ends in "/>" (no "<", which no tag
+// holds, before its ">"). nextGt caches the first ">" at or after the tag asked
+// about before: asked in ascending order, the looks for ">" cover each byte once.
+inline bool IsSelfClosingTag(std::string_view doc, std::size_t pos, std::size_t& nextGt) {
+    if (nextGt <= pos) {
+        const void* gt = std::memchr(doc.data() + pos, '>', doc.size() - pos);
+        nextGt =
+            gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - doc.data()) : doc.size();
     }
-    return false;
+    if (nextGt >= doc.size() || doc[nextGt - 1] != '/')
+        return false;
+    return !std::memchr(doc.data() + pos + 1, '<', nextGt - pos - 1);
 }
 
 // A row start tag at pos: "<w:tr" followed by white space or ">"; the row scan

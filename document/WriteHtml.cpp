@@ -43,8 +43,9 @@ constexpr std::string_view kHead =
     "content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body>";
 constexpr std::string_view kEmptyParagraph = "<p>&nbsp;</p>";
 // A tab of the document: a tab character that the page keeps, so it shows as a
-// gap up to the next tab position.
-constexpr std::string_view kTabGap = "<span style=\"white-space:pre\">\t</span>";
+// gap up to the next tab position, after a little room of its own so that a
+// text ending just before a tab position keeps a gap too.
+constexpr std::string_view kTabGap = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
 
 // Collects the page in memory and writes it in large pieces. After a failed
 // write it writes nothing more and says so through failed().

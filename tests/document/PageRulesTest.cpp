@@ -163,7 +163,7 @@ TEST_P(Fixtures, PageBody) {
     EXPECT_EQ(Body(PageOf(GetParam().xml)), GetParam().body);
 }
 
-const std::string kTab = "<span style=\"white-space:pre\">\t</span>";
+const std::string kTab = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
 
 std::string Plain(const std::string& text) {
     return "<span style=\"font-family:'Default';\">" + text + "</span>";

@@ -431,7 +431,7 @@ bool safeHighlight(const std::string& h) {
     return true;
 }
 
-const std::string kTabGap = "<span style=\"white-space:pre\">\t</span>";
+const std::string kTabGap = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
 
 struct Engine {
     const std::string& doc;
@@ -565,10 +565,34 @@ struct Engine {
                 if (next->name == "ParaEnd")
                     send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
                 const long long end = tagOf(markers[ends[i]]) + 6;
-                const long long limit = damageFrom(doc, m.pos, end, false);
+                // The paragraphs and tables nested in it are holes.
+                std::vector<std::pair<long long, long long>> holes;
+                for (long long c = i + 1; c < ends[i];) {
+                    if (markers[c].name == "ParaStart" && !selfClosingAt(markers[c]) &&
+                        ends[c] >= 0 && ends[c] < ends[i]) {
+                        holes.push_back({tagOf(markers[c]), tagOf(markers[ends[c]]) + 6});
+                        c = ends[c] + 1;
+                    } else if (markers[c].name == "TableStart" &&
+                               markers[c + 1].name == "TableEnd") {
+                        holes.push_back({tagOf(markers[c]), tagOf(markers[c + 1]) + 8});
+                        c += 2;
+                    } else {
+                        ++c;
+                    }
+                }
+                // Up to the first garbage outside the holes.
+                long long limit = end;
+                long long from = m.pos;
+                for (size_t h = 0; h <= holes.size() && limit == end; ++h) {
+                    const long long to = h < holes.size() ? holes[h].first : end;
+                    if (from < to && damageFrom(doc, from, to, false) < to)
+                        limit = damageFrom(doc, from, to, false);
+                    if (h < holes.size())
+                        from = holes[h].second;
+                }
                 readUpTo(limit);
                 numbering(m.pos, std::min(tagOf(*next), limit));
-                paragraph(m.pos, limit == end ? markers[ends[i]].pos : limit);
+                paragraph(m.pos, limit == end ? markers[ends[i]].pos : limit, holes);
                 readAll();
                 paraEnd(false);
             } else if (m.name == "ParaStart" && emptyInside) {
@@ -662,8 +686,10 @@ struct Engine {
         props.italic = find("<w:i/>") >= 0;
     }
 
-    void paragraph(long long start, long long end) {
-        const std::string para = readText(*d, start, end - start);
+    void paragraph(long long start, long long end,
+                   const std::vector<std::pair<long long, long long>>& holes = {}) {
+        const long long firstHole = holes.empty() ? end : std::min(end, holes.front().first);
+        const std::string para = readText(*d, start, firstHole - start);
         const long long jc = (long long)para.find("<w:jc w:val=");
         props.align = jc < 0 ? "NULL" : valueOf(para, jc);
         // Every run starts with nothing stated; only a block inside a run formats it.
@@ -671,28 +697,14 @@ struct Engine {
         bool inRun = false;
         bool lineBreak = false; // a line break in a run since the last text element
         bool tab = false;       // a tab in a run since the last text element
-        // The tags that the walk passes over: those of the paragraphs nested in
-        // this one (with their start and end tags) and of alternatives left out.
-        const long long L = d->size();
-        std::vector<char> passed(std::max(0LL, std::min(L, end + 16) - start) + 1, 0);
+        // The tags that the walk passes over: those in the holes and in the
+        // alternatives left out.
         auto over = [&](long long q) {
-            return q >= start && q - start < (long long)passed.size() && passed[q - start];
+            for (const auto& [from, to] : holes)
+                if (q >= from && q < to)
+                    return true;
+            return isLeftOut(q);
         };
-        int depth = 0;
-        for (long long q = start; q < std::min(L, end + 8); ++q) {
-            if ((*d)[q] != '<' || q + 4 >= L)
-                continue;
-            if (isLeftOut(q))
-                passed[q - start] = 1;
-            else if (q > start && q <= end && paraStart(window(*d, q, 12)) && !selfClosing(*d, q)) {
-                ++depth;
-                passed[q - start] = 1;
-            } else if (depth > 0) {
-                if (window(*d, q, 6) == "</w:p>")
-                    --depth;
-                passed[q - start] = 1;
-            }
-        }
         long long s = 0, e = 0, ts = 0, te = 0;
         for (long long a = start; a <= end; ++a) {
             if (!running())

@@ -433,7 +433,7 @@ TEST(WriteHtml, BoundedPageClosesACutTable) {
     RunningFlag running;
     const std::vector<Item> items = {Cell("one", 1, 1), Cell("two", 1, 2), Cell("three", 2, 1)};
     // Room for the first cell's item with the closing tags, not for the second's.
-    const std::string page = Write(items, {}, kHead.size() + 140).html;
+    const std::string page = Write(items, {}, kHead.size() + 160).html;
     EXPECT_EQ(page, kHead + "<table border=1><tr><td><p>one</p></td></tr></table>" +
                         "<hr><p><i>Cut here.</i></p>" + kTail);
 }
