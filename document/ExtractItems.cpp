@@ -77,8 +77,8 @@ std::size_t TextAfterAttributes(std::string_view doc, std::size_t ts, std::size_
         if (c == '>')
             return k + 1;
         if (c == '"' || c == '\'') {
-            const std::size_t close = doc.find(c, k + 1);
-            if (close == std::string_view::npos || close >= end)
+            const std::size_t close = doc.substr(0, end).find(c, k + 1);
+            if (close == std::string_view::npos)
                 return end;
             k = close;
         }
