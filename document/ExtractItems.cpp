@@ -72,6 +72,9 @@ bool TabAt(std::string_view doc, std::size_t j) {
 // attributes) begins at ts lies, when its content ends at `end`: after the
 // tag's ">" (quoted values passed over); `end` when the tag has none before it.
 std::size_t TextAfterAttributes(std::string_view doc, std::size_t ts, std::size_t end) {
+    constexpr std::string_view preserve = " xml:space=\"preserve\">";
+    if (end - ts >= 4 + preserve.size() && doc.substr(ts + 4, preserve.size()) == preserve)
+        return ts + 4 + preserve.size(); // the common start tag, at once
     for (std::size_t k = ts + 4; k < end; ++k) {
         const char c = doc[k];
         if (c == '>')
@@ -185,14 +188,21 @@ void DocXml::PairParagraphs() {
     std::vector<std::uint32_t> open;
     std::size_t selfClosed = kNone; // a self-closing paragraph right before
     std::size_t nextGt = 0;
-    for (std::size_t i = 0; i < m_markers.size(); ++i) {
-        if (i % docxml::kPollBytes == 0 && !docxml::Running())
+    const std::size_t n = m_markers.size();
+    for (std::size_t i = 0, polled = 0; i < n; ++i, ++polled) {
+        if (polled % docxml::kPollBytes == 0 && !docxml::Running())
             break;
         const DocMarker& m = m_markers[i];
         const std::size_t before = selfClosed;
         selfClosed = kNone;
         if (m.m_strName.code() == MarkerName::ParaStart) {
-            if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt))
+            // Outside other paragraphs a start directly followed by an end pairs
+            // with it (were it self-closing, that end would have no paragraph):
+            // the common case needs no look at the tag.
+            if (open.empty() && i + 1 < n &&
+                m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
+                ++i;
+            else if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt))
                 selfClosed = i;
             else
                 open.push_back(static_cast<std::uint32_t>(i));
@@ -429,11 +439,12 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
     std::size_t ts = 0;
     bool lineBreak = false; // a line break was seen since the last text was taken
     bool tab = false;       // a tab was seen since the last text was taken
-    docxml::RangeCursor leftOut(m_leftOut, from);
+    const bool anyLeftOut = !m_leftOut.empty();
+    docxml::RangeCursor leftOut(m_leftOut, anyLeftOut ? from : 0);
     auto visit = [&](std::size_t j) {
         if (j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
-        if (!m_leftOut.empty() && leftOut.Holds(j))
+        if (anyLeftOut && leftOut.Holds(j))
             return;
         const bool endTag = doc[j + 1] == '/';
         const char name = doc[j + (endTag ? 4 : 3)]; // the letter after "w:"
@@ -461,16 +472,13 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
         } else if ((name == 'b' || name == 'c') && !endTag) {
             if (inRun && j <= to && LineBreakAt(doc, j))
                 lineBreak = true;
-        } else if (name == 'p') {
-            if (!endTag && inRun && j <= to && TabAt(doc, j))
-                tab = true;
         } else if (name == 't') {
-            if (!endTag && inRun && j <= to && TabAt(doc, j)) {
-                tab = true;
-            } else if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
-                       (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
+            if (!endTag && j <= to && docxml::At(doc, j, "<w:t") &&
+                (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
                 inText = true;
                 ts = j;
+            } else if (!endTag && inRun && j <= to && TabAt(doc, j)) {
+                tab = true;
             } else if (endTag && j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
                 const std::size_t te = j - 5;
                 if (inText && te > ts) {
@@ -495,20 +503,25 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
                     tab = false;
                 }
             }
+        } else if (name == 'p') {
+            if (!endTag && inRun && j <= to && TabAt(doc, j))
+                tab = true;
         }
     };
     // The stretches between the holes, in order.
     const std::size_t walkEnd = std::min(doc.size(), to + 8);
-    std::size_t a = from;
-    if (holes)
-        for (const auto& [holeFrom, holeTo] : *holes) {
-            if (holeFrom >= walkEnd)
-                break;
-            if (!docxml::ScanLtPolling(doc.data(), a, holeFrom, visit))
-                return 1;
-            a = holeTo;
+    std::size_t hole = 0;
+    for (std::size_t a = from; a < walkEnd;) {
+        std::size_t stretchEnd = walkEnd;
+        std::size_t next = walkEnd;
+        if (holes && hole < holes->size() && (*holes)[hole].first < walkEnd) {
+            stretchEnd = (*holes)[hole].first;
+            next = (*holes)[hole].second;
+            ++hole;
         }
-    if (a < walkEnd)
-        docxml::ScanLtPolling(doc.data(), a, walkEnd, visit);
+        if (!docxml::ScanLtPolling(doc.data(), a, stretchEnd, visit))
+            break;
+        a = next;
+    }
     return 1;
 }

@@ -68,6 +68,7 @@ void DocXml::ScanAll() {
         if (!docxml::Running())
             return;
         const std::size_t first = m_markers.size();
+        std::size_t alternate = kNone; // the chunk's first "<mc:AlternateContent"
         auto add = [&](MarkerName::Code name, std::size_t pos) {
             if (pos >= c0 && pos < c1)
                 docxml::AppendOrdered(m_markers, first, DocMarker{name, static_cast<int>(pos)},
@@ -92,11 +93,13 @@ void DocXml::ScanAll() {
                         add(MarkerName::TableEnd, j - kTableEndOffset);
                     else if (j < c1 && docxml::At(doc, j, "</w:t>"))
                         ++m_nTextEnds; // for ExtractItems to size its list
-                } else if (doc[j + 1] == 'm' && j < m_nFirstAlternate &&
+                } else if (doc[j + 1] == 'm' && alternate == kNone &&
                            docxml::At(doc, j, "<mc:AlternateContent")) {
-                    m_nFirstAlternate = j; // for ExtractItems
+                    alternate = j;
                 }
             });
+        if (m_nFirstAlternate == kNone)
+            m_nFirstAlternate = alternate; // for ExtractItems
 
         // The progress positions of the chunk: p % 100 == 1. The walk polls at p
         // before sending, and at p + 1 after the markers of p are recorded.
