@@ -188,7 +188,10 @@ void DocXml::PairParagraphs() {
     std::vector<std::uint32_t> open;
     std::size_t selfClosed = kNone; // a self-closing paragraph right before
     std::size_t nextGt = 0;
-    const std::size_t n = m_markers.size();
+    // Nothing after the last "ParaEnd" pairs: the pass ends there.
+    std::size_t n = m_markers.size();
+    while (n > 0 && m_markers[n - 1].m_strName.code() != MarkerName::ParaEnd)
+        --n;
     for (std::size_t i = 0, polled = 0; i < n; ++i, ++polled) {
         if (polled % docxml::kPollBytes == 0 && !docxml::Running())
             break;
