@@ -28,6 +28,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nTextEnds = 0;
     m_nParaStarts = 0;
     m_nFirstAlternate = kNone;
+    m_bParaEnds = false;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link

@@ -238,6 +238,7 @@ private:
     // The first "<mc:AlternateContent" the scan passed (kNone: none), so that
     // ExtractItems looks for alternatives only where there are some.
     std::size_t m_nFirstAlternate = static_cast<std::size_t>(-1);
+    bool m_bParaEnds = false; // the scan passed a "</w:p>": paragraphs may nest
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {

@@ -188,8 +188,9 @@ void DocXml::PairParagraphs() {
     std::vector<std::uint32_t> open;
     std::size_t selfClosed = kNone; // a self-closing paragraph right before
     std::size_t nextGt = 0;
-    // Nothing after the last "ParaEnd" pairs: the pass ends there.
-    std::size_t n = m_markers.size();
+    // Nothing after the last "ParaEnd" pairs: the pass ends there (at once in a
+    // document without paragraph ends).
+    std::size_t n = m_bParaEnds ? m_markers.size() : 0;
     while (n > 0 && m_markers[n - 1].m_strName.code() != MarkerName::ParaEnd)
         --n;
     for (std::size_t i = 0, polled = 0; i < n; ++i, ++polled) {
