@@ -22,10 +22,14 @@ struct DocItem {
     bool m_bParaEnd : 1 = false;
     bool m_bInTable : 1 = false;
     bool m_bNumbered : 1 = false;
-    int m_nRow : 31 = 0; // from 1 inside a table, 0 outside
+    // From 1 inside a table, 0 outside; a row takes a dozen bytes or more, so a
+    // document below 2^31 bytes has fewer than 2^29 of them.
+    int m_nRow : 30 = 0;
     // A line break (`w:br`, `w:cr`) of its run or an earlier one of its paragraph
     // comes between the item and the paragraph's text before it.
     bool m_bBreakBefore : 1 = false;
+    // The same for a tab of a run (`w:tab`, `w:ptab`): a gap comes before the item.
+    bool m_bTabBefore : 1 = false;
     int m_nCell = 0; // from 1 inside a table row, 0 outside
 };
 static_assert(sizeof(DocItem) == 20);

@@ -29,6 +29,8 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nParaStarts = 0;
     m_nestingTables.clear();
     m_bNestingUnknown = false;
+    m_nFirstAlternate = kNone;
+    m_bParaEnds = false;
     m_bFailed = false;
     m_bOutOfMemory = false;
     // The document lies in the work folder as the salvage wrote it: a link

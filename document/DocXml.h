@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class DocXml {
@@ -186,7 +187,9 @@ private:
     // The index in m_formats of the run whose block (its inside) is `block`
     // (empty: a run without one) in the paragraph being parsed; sets m_props to it.
     std::uint32_t RunFormat(std::string_view block);
-    int ParseParagraph(int start, int end);
+    // holes: byte ranges, in order, whose tags the walk passes over.
+    int ParseParagraph(int start, int end,
+                       const std::vector<std::pair<std::size_t, std::size_t>>* holes = nullptr);
     void AppendParagraphEnd();
     // The paragraph that begins at marker i and ends at the marker after it (top
     // level), with what the damage left of it; false when the damage cut it and
@@ -207,6 +210,11 @@ private:
     // Appends the whole text elements of the paragraph from start cut at limit;
     // true when there was one.
     bool ParseCut(std::size_t start, std::size_t limit);
+    // Paragraph nesting (a text box's paragraphs inside a paragraph): fills
+    // m_nestedEnds and m_selfClosing from the markers.
+    void PairParagraphs();
+    void ExtractOwnText(std::size_t i, std::size_t e);
+    std::size_t OwnEnd(std::size_t k) const;
     // The first byte of the tag that marker m stands for.
     static std::size_t TagOf(const DocMarker& m);
     // The bytes the parsers read: the document up to m_nLimit.
@@ -258,6 +266,10 @@ private:
     // nested table), in ascending order: only those look for their own end.
     std::vector<int> m_nestingTables;
     bool m_bNestingUnknown = false; // m_nestingTables could not be filled
+    // The first "<mc:AlternateContent" the scan passed (kNone: none), so that
+    // ExtractItems looks for alternatives only where there are some.
+    std::size_t m_nFirstAlternate = static_cast<std::size_t>(-1);
+    bool m_bParaEnds = false; // the scan passed a "</w:p>": paragraphs may nest
     // Blocks met lately with the alignment of their paragraph, and the format
     // they gave: a block that comes again is not read again (ExtractItems.cpp).
     struct BlockFormat {
@@ -266,6 +278,15 @@ private:
         std::uint32_t format;
     };
     std::vector<BlockFormat> m_blockFormats;
+    // The alternatives of alternate content that the page leaves out (Alternatives.h).
+    std::vector<std::pair<std::size_t, std::size_t>> m_leftOut;
+    // (marker of a paragraph start, marker of its own end) where that end is not
+    // the next marker, in order; and the self-closing paragraph starts that another
+    // paragraph's end follows (PairParagraphs).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nestedEnds;
+    std::vector<std::uint32_t> m_selfClosing;
+    std::vector<std::pair<std::size_t, std::size_t>> m_holes; // ExtractOwnText's
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     bool m_bFailed = false;      // see Failed()
     bool m_bOutOfMemory = false; // see OutOfMemory()
 };

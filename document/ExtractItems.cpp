@@ -8,7 +8,11 @@
 // and a run start tag ("<w:r>", "<w:r " with attributes) or a run end ("</w:r>",
 // "<w:r/>") at a+5 starts or ends a run at a. A line break ("<w:br" or "<w:cr"
 // followed by "/", ">" or a blank) inside a run marks the paragraph's next text
-// element as beginning a new line. Tags never overlap, and a tag that
+// element as beginning a new line, and a tab ("<w:tab", "<w:ptab") inside a run
+// as following a gap (the tab stops of the paragraph properties lie outside
+// runs). The walk passes over the holes it is given (the paragraphs and tables
+// of a text box, which have markers of their own) and the alternatives that the
+// page leaves out (Alternatives.h). Tags never overlap, and a tag that
 // begins before another is met by that walk no later than the other wherever
 // their order matters, so visiting the tags in the order they begin gives the
 // same items as that walk.
@@ -17,6 +21,7 @@
 // formats only the run it lies in, and a block outside runs (the paragraph
 // mark's, in the paragraph properties) formats nothing.
 
+#include "document/Alternatives.h"
 #include "document/DocXml.h"
 #include "document/RunPropsBlock.h"
 #include "document/TagScan.h"
@@ -54,6 +59,36 @@ bool LineBreakAt(std::string_view doc, std::size_t j) {
            (doc[j + 5] == '/' || doc[j + 5] == '>' || docxml::IsXmlSpace(doc[j + 5]));
 }
 
+// "<w:tab" or "<w:ptab" followed by "/", ">" or a blank (not "<w:tabs>").
+bool TabAt(std::string_view doc, std::size_t j) {
+    const std::size_t name = docxml::At(doc, j, "<w:tab")    ? 6
+                             : docxml::At(doc, j, "<w:ptab") ? 7
+                                                             : 0;
+    return name != 0 && j + name < doc.size() &&
+           (doc[j + name] == '/' || doc[j + name] == '>' || docxml::IsXmlSpace(doc[j + name]));
+}
+
+// Where the text of the text element whose start tag "<w:t ..." (with
+// attributes) begins at ts lies, when its content ends at `end`: after the
+// tag's ">" (quoted values passed over); `end` when the tag has none before it.
+std::size_t TextAfterAttributes(std::string_view doc, std::size_t ts, std::size_t end) {
+    constexpr std::string_view preserve = " xml:space=\"preserve\">";
+    if (end - ts >= 4 + preserve.size() && doc.substr(ts + 4, preserve.size()) == preserve)
+        return ts + 4 + preserve.size(); // the common start tag, at once
+    for (std::size_t k = ts + 4; k < end; ++k) {
+        const char c = doc[k];
+        if (c == '>')
+            return k + 1;
+        if (c == '"' || c == '\'') {
+            const std::size_t close = doc.substr(0, end).find(c, k + 1);
+            if (close == std::string_view::npos)
+                return end;
+            k = close;
+        }
+    }
+    return end;
+}
+
 RunTag RunTagAt(std::string_view doc, std::size_t j) {
     if (docxml::At(doc, j, "</w:r>") || docxml::At(doc, j, "<w:r/>"))
         return RunTag::End;
@@ -81,6 +116,10 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
 
 void DocXml::ExtractAll() {
     m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
+    m_leftOut.clear();
+    if (m_nFirstAlternate != kNone)
+        m_leftOut = docxml::AlternativesLeftOut(Bytes(), m_nFirstAlternate);
+    PairParagraphs();
     const std::size_t n = m_markers.size();
     // Each item is a paragraph end or takes a "</w:t>" of its own: reserving that
     // many spares the copies (and the doubled memory) of a growing list.
@@ -93,6 +132,8 @@ void DocXml::ExtractAll() {
     auto progress = [&] {
         Send(WM_PROGRESS_SETPOS, static_cast<std::uintptr_t>(k * 100 / std::int64_t(n)), 0);
     };
+    std::size_t nested = 0;      // the next of m_nestedEnds
+    std::size_t selfClosing = 0; // the next of m_selfClosing
     // Every marker may start a paragraph or a table; the last one only gives
     // what the damage left of it.
     for (std::size_t i = 0; i < n; ++i) {
@@ -103,12 +144,26 @@ void DocXml::ExtractAll() {
         if (last && (m.m_strName.code() == MarkerName::ParaEnd ||
                      m.m_strName.code() == MarkerName::TableEnd || !Damaged()))
             break;
+        // A paragraph or table of an alternative left out gives nothing.
+        if (m.m_strName.code() != MarkerName::ParaEnd && !m_leftOut.empty() &&
+            docxml::InRanges(m_leftOut, TagOf(m)))
+            continue;
         if (m.m_strName.code() == MarkerName::ParaStart) {
+            while (nested < m_nestedEnds.size() && m_nestedEnds[nested].first < i)
+                ++nested;
+            while (selfClosing < m_selfClosing.size() && m_selfClosing[selfClosing] < i)
+                ++selfClosing;
             ++k;
             if (!last && m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
                 progress();
-            if (ExtractParagraph(i))
+            if (nested < m_nestedEnds.size() && m_nestedEnds[nested].first == i) {
+                ExtractOwnText(i, m_nestedEnds[nested].second);
                 AppendParagraphEnd();
+            } else if (selfClosing < m_selfClosing.size() && m_selfClosing[selfClosing] == i) {
+                AppendParagraphEnd();
+            } else if (ExtractParagraph(i)) {
+                AppendParagraphEnd();
+            }
         }
         m_props.m_bNumbered = false;
         if (m.m_strName.code() == MarkerName::TableStart) {
@@ -127,6 +182,110 @@ void DocXml::ExtractAll() {
                 ++i;
         }
     }
+}
+
+// Pairs each paragraph start with its own end, counting the paragraphs nested
+// in it (a text box's): the latest paragraph still open takes each "ParaEnd". A
+// self-closing paragraph is never open. Records the paragraphs whose own end is
+// not the marker right after them, and the self-closing paragraphs that a
+// "ParaEnd" of another paragraph follows.
+void DocXml::PairParagraphs() {
+    m_nestedEnds.clear();
+    m_selfClosing.clear();
+    const std::string_view doc = Bytes();
+    std::vector<std::uint32_t> open;
+    std::size_t selfClosed = kNone; // a self-closing paragraph right before
+    std::size_t nextGt = 0;
+    // Nothing after the last "ParaEnd" pairs: the pass ends there (at once in a
+    // document without paragraph ends).
+    std::size_t n = m_bParaEnds ? m_markers.size() : 0;
+    while (n > 0 && m_markers[n - 1].m_strName.code() != MarkerName::ParaEnd)
+        --n;
+    for (std::size_t i = 0, polled = 0; i < n; ++i, ++polled) {
+        if (polled % docxml::kPollBytes == 0 && !docxml::Running())
+            break;
+        const DocMarker& m = m_markers[i];
+        const std::size_t before = selfClosed;
+        selfClosed = kNone;
+        if (m.m_strName.code() == MarkerName::ParaStart) {
+            // Outside other paragraphs a start directly followed by an end pairs
+            // with it (were it self-closing, that end would have no paragraph):
+            // the common case needs no look at the tag.
+            if (open.empty() && i + 1 < n &&
+                m_markers[i + 1].m_strName.code() == MarkerName::ParaEnd)
+                ++i;
+            else if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt))
+                selfClosed = i;
+            else
+                open.push_back(static_cast<std::uint32_t>(i));
+        } else if (m.m_strName.code() == MarkerName::ParaEnd && !open.empty()) {
+            if (before != kNone)
+                m_selfClosing.push_back(static_cast<std::uint32_t>(before));
+            if (open.back() + 1 != i)
+                m_nestedEnds.emplace_back(open.back(), static_cast<std::uint32_t>(i));
+            open.pop_back();
+        }
+    }
+    std::sort(m_nestedEnds.begin(), m_nestedEnds.end());
+}
+
+// The marker of the own end of the paragraph that is not self-closing at marker
+// k (PairParagraphs); kNone when it has none.
+std::size_t DocXml::OwnEnd(std::size_t k) const {
+    if (k + 1 < m_markers.size() && m_markers[k + 1].m_strName.code() == MarkerName::ParaEnd)
+        return k + 1;
+    const auto it = std::lower_bound(m_nestedEnds.begin(), m_nestedEnds.end(),
+                                     std::make_pair(static_cast<std::uint32_t>(k), 0u));
+    return it != m_nestedEnds.end() && it->first == k ? it->second : kNone;
+}
+
+// A paragraph that holds paragraphs of its own (a text box's), ending at the
+// marker e: its own text. The paragraphs and tables nested in it are holes that
+// the walk passes over (they give their items from their own markers), so each
+// byte is read once whatever the nesting. It is read up to the first garbage in
+// its own bytes; its alignment and numbering are those of its properties, before
+// the first hole.
+void DocXml::ExtractOwnText(std::size_t i, std::size_t e) {
+    const std::string_view doc = Bytes();
+    const auto start = static_cast<std::size_t>(m_markers[i].m_nPos);
+    const std::size_t end = TagOf(m_markers[e]) + 6; // after "</w:p>"
+    m_holes.clear();
+    std::size_t nextGt = 0;
+    for (std::size_t k = i + 1; k < e;) {
+        const DocMarker& m = m_markers[k];
+        std::size_t next = k + 1;
+        if (m.m_strName.code() == MarkerName::ParaStart &&
+            !docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt)) {
+            const std::size_t own = OwnEnd(k);
+            if (own != kNone && own < e) {
+                m_holes.emplace_back(TagOf(m), TagOf(m_markers[own]) + 6);
+                next = own + 1;
+            }
+        } else if (m.m_strName.code() == MarkerName::TableStart &&
+                   m_markers[k + 1].m_strName.code() == MarkerName::TableEnd) {
+            m_holes.emplace_back(TagOf(m), TagOf(m_markers[k + 1]) + 8);
+            next = k + 2;
+        }
+        k = next;
+    }
+    // The first garbage in the paragraph's own bytes.
+    std::size_t limit = end;
+    std::size_t from = start;
+    for (std::size_t h = 0; h <= m_holes.size() && limit == end; ++h) {
+        const std::size_t to = h < m_holes.size() ? m_holes[h].first : end;
+        if (from < to) {
+            const std::size_t garbage = GarbageFrom(from, to);
+            limit = garbage < to ? garbage : end;
+        }
+        if (h < m_holes.size())
+            from = m_holes[h].second;
+    }
+    m_nLimit = limit;
+    if (IsNumbered(m_markers[i].m_nPos, static_cast<int>(std::min(TagOf(m_markers[i + 1]), limit))))
+        m_props.m_bNumbered = true;
+    ParseParagraph(m_markers[i].m_nPos,
+                   limit == end ? m_markers[e].m_nPos : static_cast<int>(limit), &m_holes);
+    m_nLimit = Bytes().size();
 }
 
 std::size_t DocXml::TagOf(const DocMarker& m) {
@@ -295,6 +454,7 @@ void DocXml::AppendParagraphEnd() {
     m_item.m_nFormat = FormatTable::kParaEndFormat;
     m_item.m_bNumbered = false;
     m_item.m_bBreakBefore = false;
+    m_item.m_bTabBefore = false;
     m_item.m_bParaEnd = true;
     m_items.push_back(m_item);
 }
@@ -305,12 +465,13 @@ void DocXml::AppendParagraphEnd() {
 // with the formatting of its run: what the run's own block states, nothing when
 // it has none. A block or text element counts only from a start tag seen in this
 // paragraph: an end tag without one is passed over. Returns 1.
-int DocXml::ParseParagraph(int start, int end) {
+int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) {
     const std::string_view doc = Doc();
     const std::size_t from = static_cast<std::size_t>(start);
     const std::size_t to = static_cast<std::size_t>(end);
 
-    const std::string_view para = Piece(from, to - from);
+    const std::size_t firstHole = holes && !holes->empty() ? holes->front().first : to;
+    const std::string_view para = Piece(from, std::min(to, firstHole) - from);
     const std::size_t jc = FindJc(para);
     m_props.m_strAlign =
         jc == std::string_view::npos ? std::string_view("NULL") : docxml::ValueAfter(para, jc);
@@ -330,9 +491,14 @@ int DocXml::ParseParagraph(int start, int end) {
     bool inText = false; // a text start tag was seen since the last text was taken
     std::size_t ts = 0;
     bool lineBreak = false; // a line break was seen since the last text was taken
-    docxml::ScanLtPolling(doc.data(), from, std::min(doc.size(), to + 8), [&](std::size_t j) {
+    bool tab = false;       // a tab was seen since the last text was taken
+    const bool anyLeftOut = !m_leftOut.empty();
+    docxml::RangeCursor leftOut(m_leftOut, anyLeftOut ? from : 0);
+    auto visit = [&](std::size_t j) {
         if (j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
+        if (anyLeftOut && leftOut.Holds(j))
+            return;
         const bool endTag = doc[j + 1] == '/';
         const char name = doc[j + (endTag ? 4 : 3)]; // the letter after "w:"
         if (name == 'r') {
@@ -364,17 +530,17 @@ int DocXml::ParseParagraph(int start, int end) {
                 (doc[j + 4] == '>' || doc[j + 4] == ' ')) {
                 inText = true;
                 ts = j;
+            } else if (!endTag && inRun && j <= to && TabAt(doc, j)) {
+                tab = true;
             } else if (endTag && j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
                 const std::size_t te = j - 5;
                 if (inText && te > ts) {
-                    std::string_view text = Piece(ts + 5, te - ts);
-                    // The text runs from the fifth byte of the start tag; with
-                    // xml:space="preserve" the attribute and the closing bracket
-                    // take its first 21 bytes. Only an attribute at that place is
-                    // taken off: a text that merely names the attribute keeps its
-                    // characters.
-                    if (text.starts_with("xml:space="))
-                        text.remove_prefix(std::min<std::size_t>(21, text.size()));
+                    // The text runs from the end of the start tag: its fifth
+                    // byte, or after the ">" of its attributes (xml:space). A
+                    // text that merely names an attribute keeps its characters.
+                    const std::size_t textFrom =
+                        doc[ts + 4] == '>' ? ts + 5 : TextAfterAttributes(doc, ts, te + 5);
+                    const std::string_view text = Piece(textFrom, te + 5 - textFrom);
                     if (format == kNoFormat)
                         format = RunFormat(block);
                     m_item.m_nTextPos = static_cast<std::uint32_t>(text.data() - doc.data());
@@ -383,12 +549,32 @@ int DocXml::ParseParagraph(int start, int end) {
                     m_item.m_bParaEnd = false;
                     m_item.m_bNumbered = m_props.m_bNumbered;
                     m_item.m_bBreakBefore = lineBreak;
+                    m_item.m_bTabBefore = tab;
                     m_items.push_back(m_item);
                     inText = false;
                     lineBreak = false;
+                    tab = false;
                 }
             }
+        } else if (name == 'p') {
+            if (!endTag && inRun && j <= to && TabAt(doc, j))
+                tab = true;
         }
-    });
+    };
+    // The stretches between the holes, in order.
+    const std::size_t walkEnd = std::min(doc.size(), to + 8);
+    std::size_t hole = 0;
+    for (std::size_t a = from; a < walkEnd;) {
+        std::size_t stretchEnd = walkEnd;
+        std::size_t next = walkEnd;
+        if (holes && hole < holes->size() && (*holes)[hole].first < walkEnd) {
+            stretchEnd = (*holes)[hole].first;
+            next = (*holes)[hole].second;
+            ++hole;
+        }
+        if (!docxml::ScanLtPolling(doc.data(), a, stretchEnd, visit))
+            break;
+        a = next;
+    }
     return 1;
 }

@@ -68,6 +68,8 @@ void DocXml::ScanAll() {
         if (!docxml::Running())
             return;
         const std::size_t first = m_markers.size();
+        std::size_t alternate = kNone; // the chunk's first "<mc:AlternateContent"
+        bool anyParaEnd = false;       // the chunk's tags hold a "</w:p>"
         auto add = [&](MarkerName::Code name, std::size_t pos) {
             if (pos >= c0 && pos < c1)
                 docxml::AppendOrdered(m_markers, first, DocMarker{name, static_cast<int>(pos)},
@@ -86,14 +88,21 @@ void DocXml::ScanAll() {
                     } else if (j >= kTableStartOffset && docxml::At(doc, j, "<w:tbl>"))
                         add(MarkerName::TableStart, j - kTableStartOffset);
                 } else if (doc[j + 1] == '/') {
-                    if (j >= kParaEndOffset && docxml::At(doc, j, "</w:p>"))
+                    if (j >= kParaEndOffset && docxml::At(doc, j, "</w:p>")) {
                         add(MarkerName::ParaEnd, j - kParaEndOffset);
-                    else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
+                        anyParaEnd = true;
+                    } else if (j >= kTableEndOffset && docxml::At(doc, j, "</w:tbl>"))
                         add(MarkerName::TableEnd, j - kTableEndOffset);
                     else if (j < c1 && docxml::At(doc, j, "</w:t>"))
                         ++m_nTextEnds; // for ExtractItems to size its list
+                } else if (doc[j + 1] == 'm' && alternate == kNone &&
+                           docxml::At(doc, j, "<mc:AlternateContent")) {
+                    alternate = j;
                 }
             });
+        if (m_nFirstAlternate == kNone)
+            m_nFirstAlternate = alternate; // for ExtractItems
+        m_bParaEnds = m_bParaEnds || anyParaEnd;
 
         // The progress positions of the chunk: p % 100 == 1. The walk polls at p
         // before sending, and at p + 1 after the markers of p are recorded.

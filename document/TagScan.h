@@ -163,6 +163,20 @@ std::size_t FirstTableTag(std::string_view doc, std::size_t from, std::size_t to
     return to;
 }
 
+// True when the start tag whose "<" is at pos ends in "/>" (no "<", which no tag
+// holds, before its ">"). nextGt caches the first ">" at or after the tag asked
+// about before: asked in ascending order, the looks for ">" cover each byte once.
+inline bool IsSelfClosingTag(std::string_view doc, std::size_t pos, std::size_t& nextGt) {
+    if (nextGt <= pos) {
+        const void* gt = std::memchr(doc.data() + pos, '>', doc.size() - pos);
+        nextGt =
+            gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - doc.data()) : doc.size();
+    }
+    if (nextGt >= doc.size() || doc[nextGt - 1] != '/')
+        return false;
+    return !std::memchr(doc.data() + pos + 1, '<', nextGt - pos - 1);
+}
+
 // A row start tag at pos: "<w:tr" followed by white space or ">"; the row scan
 // looks at 13 bytes there.
 inline bool IsRowStartTag(std::string_view doc, std::size_t pos) {

@@ -2,8 +2,8 @@
 // content security policy that lets the page run nothing and load nothing.
 // Every document paragraph outside tables is one paragraph element (centred
 // once, its numbering arrow once at its start) holding one inline element per
-// text item with the item's own formatting, a line break of the document before
-// the item that follows it; every run of in-table items is a
+// text item with the item's own formatting, a line break or a tab of the
+// document before the item that follows it; every run of in-table items is a
 // bordered table with one paragraph element per paragraph of a cell. An empty
 // paragraph is an empty line.
 //
@@ -44,6 +44,10 @@ constexpr std::string_view kHead =
     "content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body>";
 static_assert(kHead.find(kPagePolicy) != std::string_view::npos);
 constexpr std::string_view kEmptyParagraph = "<p>&nbsp;</p>";
+// A tab of the document: a tab character that the page keeps, so it shows as a
+// gap up to the next tab position, after a little room of its own so that a
+// text ending just before a tab position keeps a gap too.
+constexpr std::string_view kTabGap = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
 
 // Collects the page in memory and writes it in large pieces. After a failed
 // write it writes nothing more and says so through failed().
@@ -89,11 +93,11 @@ private:
 // The most bytes that the pieces around a text item's text and values can take:
 // its paragraph's opening and closing (or an empty line), a line break and its
 // inline element.
-constexpr std::size_t kTextItemFrame = 256;
+constexpr std::size_t kTextItemFrame = 256 + kTabGap.size();
 // The same for an item of a table: a paragraph's opening and closing (or an
-// empty line), a line break and the closing tags of its cell, row and table, with the
+// empty line), a line break, a tab and the closing tags of its cell, row and table, with the
 // opening ones of a new cell, row and table.
-constexpr std::size_t kTableItemFrame = 96;
+constexpr std::size_t kTableItemFrame = 96 + kTabGap.size();
 
 class PageWriter {
 public:
@@ -145,10 +149,12 @@ public:
         m_out << pieces.closing;
     }
 
-    // The line break that comes before an item.
+    // The line break and the tab that come before an item.
     void WriteBreak(const DocItem& item) {
         if (item.m_bBreakBefore)
             m_out << "<br>";
+        if (item.m_bTabBefore)
+            m_out << kTabGap;
     }
 
     // The page text of an item.

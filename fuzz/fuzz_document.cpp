@@ -39,6 +39,13 @@ const char* const kSeeds[] = {
     "<w:p w:rsidR=\"1\"><w:r><w:rPr><w:rFonts w:ascii=\"A;b:url(x)\"/><w:highlight "
     "w:val=\"red;x\"/></w:rPr><w:t><!--><script>x</script>--><?p <b>?><![CDATA[<i>&]]>&amp; "
     "& < ></w:t></w:r></w:p><w:p w:rsidR=\"2\"><w:r><w:t>cut\x01<w:tbl><w:tr><w:tc><w:p><w:r>",
+    // A paragraph beside its text box, in alternate content, with tabs and a text
+    // that names the xml:space attribute.
+    "<w:body><w:p><w:pPr><w:tabs><w:tab w:val=\"left\"/></w:tabs></w:pPr><w:r><w:t>a</w:t><w:tab/>"
+    "</w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:txbxContent><w:p><w:r>"
+    "<w:t xml:space=\"preserve\" x='>'>xml:space=\"y\"</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/>"
+    "</w:tc></w:tr></w:tbl></w:txbxContent></mc:Choice><mc:Fallback><w:p><w:r><w:t>f</w:t></w:r>"
+    "</w:p></mc:Fallback></mc:AlternateContent><w:ptab/><w:t>b</w:t></w:r><w:p/></w:p></w:body>",
 };
 
 // Tables nested deep: whole, cut by garbage halfway out, and without any end.

@@ -29,7 +29,9 @@ For the sound files it also prints how the page shows the document's
 paragraphs (those of packages whose main part is word/document.xml): the share
 of paragraphs with text that the page shows as exactly one line with the same
 text, and the number of words that the page cuts in two (a word that spans two
-text elements of its paragraph and is not whole on the page).
+text elements of its paragraph and is not whole on the page); and of the
+places where a tab of a run stands between two word characters, how many the
+page shows with the two words run together into one.
 
 --json writes every copy's figures to a file, to compare two builds copy by
 copy.
@@ -101,7 +103,8 @@ def measure_one(program, kind, path):
     sound bytes before the damage on the page and in all; for the sound copy of
     a package whose main part is word/document.xml, "paragraphs" is
     (paragraphs with text, those shown as one line with the same text, words
-    cut in two), else None. None when the kind does not apply."""
+    cut in two, run tabs between two word characters, those whose words
+    the page joins), else None. None when the kind does not apply."""
     with open(path, "rb") as f:
         sound = f.read()
     reference = textshare.words(textshare.document_text(sound))
@@ -135,7 +138,9 @@ def measure_one(program, kind, path):
         if found is not None:
             whole, cut = textshare.paragraph_figures(
                 found, textshare.page_paragraphs(page_bytes or b""))
-            paragraphs = (len(found), whole, cut)
+            joins = textshare.tab_joins(sound)
+            paragraphs = (len(found), whole, cut, len(joins),
+                          textshare.tabs_joined(joins, page_bytes or b""))
     return {"kept": kept, "total": total, "kept_words": kept_words,
             "total_words": total_words, "there": there,
             "page": made and page_bytes is not None,
@@ -216,6 +221,9 @@ def main():
               % (sum(p[1] for p in sound), paragraphs,
                  100.0 * sum(p[1] for p in sound) / (paragraphs or 1)))
         print("words cut in two: %d" % sum(p[2] for p in sound))
+        tabs = sum(p[3] for p in sound)
+        print("run tabs between two words shown with the words joined: %d of %d (%.1f%%)"
+              % (sum(p[4] for p in sound), tabs, 100.0 * sum(p[4] for p in sound) / (tabs or 1)))
     return 0
 
 

@@ -23,9 +23,11 @@ TEXT_ELEMENT = re.compile(rb"<w:t(?:\s[^>]*)?>(.*?)</w:t>", re.S)
 TAG = re.compile(r"<[^>]*>")
 # Tags that end a block of the page (a line of its own); other tags are inline.
 BLOCK_TAG = re.compile(r"</?(?:p|td|tr|table|hr|br|center|h\d|div|li|ul|ol)\b[^>]*>", re.I)
-# Where the texts of a document stop running together: paragraph bounds and line
-# breaks.
-PARAGRAPH_END = re.compile(rb"</w:p>|<w:p[\s>/]|<w:[bc]r[\s>/]")
+# Where the texts of a document stop running together: paragraph bounds, line
+# breaks and tabs (a tab stop of the paragraph properties splits no text).
+PARAGRAPH_END = re.compile(rb"</w:p>|<w:p[\s>/]|<w:[bc]r[\s>/]|<w:p?tab[\s>/]")
+# The older copy of alternate content: a reader shows one alternative.
+FALLBACK = re.compile(rb"<mc:Fallback[\s>].*?</mc:Fallback>", re.S)
 
 
 def words(text):
@@ -34,10 +36,10 @@ def words(text):
 
 def xml_text(xml):
     """The text of every whole text element of WordprocessingML bytes: the
-    texts of one line of a paragraph joined as they are, paragraphs and lines
-    apart."""
+    texts of one line of a paragraph joined as they are, paragraphs, lines and
+    tabs apart; of alternate content, what is not its fallback."""
     paragraphs = []
-    for piece in PARAGRAPH_END.split(xml):
+    for piece in PARAGRAPH_END.split(FALLBACK.sub(b"", xml)):
         texts = (m.group(1).decode("utf-8", "replace") for m in TEXT_ELEMENT.finditer(piece))
         paragraphs.append("".join(texts))
     return html.unescape(" ".join(paragraphs))
@@ -57,6 +59,7 @@ def page_text(page_bytes):
 
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+MC = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 PACKAGE_RELS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
 
 
@@ -74,32 +77,51 @@ def normalised(text):
     return " ".join(text.split())
 
 
-def document_paragraphs(package_bytes):
-    """The paragraphs of a sound package's word/document.xml that hold text
-    (those inside another paragraph, such as a text box's, left aside), each as
-    (its text, the texts of its text elements and a line end for each line
-    break); None when the package's main part is another."""
+def main_document(package_bytes):
+    """The parsed word/document.xml of a sound package; None when the
+    package's main part is another."""
     with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
         if main_part(archive) != "word/document.xml":
             return None
-        root = ElementTree.fromstring(archive.read("word/document.xml"))
-    paragraphs = []
+        return ElementTree.fromstring(archive.read("word/document.xml"))
 
-    def texts_of(element, out):
-        for child in element:
-            if child.tag == W + "p":
-                continue
-            if child.tag == W + "t":
-                out.append(child.text or "")
-            elif child.tag in (W + "br", W + "cr"):
-                out.append("\n")
-            texts_of(child, out)
+
+def is_run_tab(parent, child):
+    """A tab that shows in the text: w:tab in a run (not a tab stop of the
+    paragraph properties), or w:ptab."""
+    return child.tag == W + "ptab" or (child.tag == W + "tab" and parent.tag == W + "r")
+
+
+def own_texts(element, out):
+    """Appends the texts of a paragraph's own text elements to out, a line end
+    for each line break and a tab for each tab of a run; the paragraphs inside
+    it (a text box's) and the fallback copies of alternate content left aside."""
+    for child in element:
+        if child.tag in (W + "p", MC + "Fallback"):
+            continue
+        if child.tag == W + "t":
+            out.append(child.text or "")
+        elif child.tag in (W + "br", W + "cr"):
+            out.append("\n")
+        elif is_run_tab(element, child):
+            out.append("\t")
+        own_texts(child, out)
+
+
+def document_paragraphs(package_bytes):
+    """The paragraphs of a sound package's word/document.xml that hold text
+    (those inside another paragraph, such as a text box's, left aside), each as
+    (its text, its own_texts); None when the package's main part is another."""
+    root = main_document(package_bytes)
+    if root is None:
+        return None
+    paragraphs = []
 
     def walk(element):
         for child in element:
             if child.tag == W + "p":
                 texts = []
-                texts_of(child, texts)
+                own_texts(child, texts)
                 if "".join(texts).strip():
                     paragraphs.append(("".join(texts), texts))
             else:
@@ -107,6 +129,46 @@ def document_paragraphs(package_bytes):
 
     walk(root)
     return paragraphs
+
+
+TAB_BETWEEN_WORDS = re.compile(r"(\w+)\t+(?=(\w+))")
+
+
+def tab_joins(package_bytes):
+    """The words that a page would show where a tab of a run stands between
+    two word characters of its paragraph and the page ran the texts around it
+    together: the word before the tab and the word after it, joined. Every
+    paragraph counts once (text boxes included, a fallback copy of alternate
+    content left aside); None when the package's main part is another."""
+    root = main_document(package_bytes)
+    if root is None:
+        return None
+    joins = []
+
+    def walk(element):
+        for child in element:
+            if child.tag == MC + "Fallback":
+                continue
+            if child.tag == W + "p":
+                pieces = []
+                own_texts(child, pieces)
+                for match in TAB_BETWEEN_WORDS.finditer("".join(pieces)):
+                    joins.append(match.group(1) + match.group(2))
+            walk(child)
+
+    walk(root)
+    return joins
+
+
+def tabs_joined(joins, page_bytes):
+    """How many of tab_joins' words the page's text holds as one word."""
+    page = words(page_text(page_bytes))
+    joined = 0
+    for word in joins:
+        if page[word] > 0:
+            page[word] -= 1
+            joined += 1
+    return joined
 
 
 class _Blocks(html.parser.HTMLParser):

@@ -81,13 +81,7 @@ std::vector<std::string> ExpectedTexts(const std::string& xml) {
             const std::size_t end = xml.find("</w:t>", close);
             if (end == std::string::npos)
                 break;
-            // The engine's text runs from the fifth byte of the start tag and
-            // loses its first 21 bytes when it holds "xml:space=" (the attribute
-            // and the bracket), even where the words stand in the text itself.
-            std::string text = xml.substr(i + 5, end - i - 5);
-            if (text.find("xml:space=") != std::string::npos)
-                text.erase(0, 21);
-            unit.push_back(text);
+            unit.push_back(xml.substr(close + 1, end - close - 1));
             i = end;
             continue;
         }

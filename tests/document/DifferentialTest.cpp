@@ -50,6 +50,15 @@ const char* const kPieces[] = {
     "<w:t xml:space=\"preserve\">",
     "</w:t>",
     "<w:tab/>",
+    "<w:ptab w:alignment=\"right\"/>",
+    "<w:tabs>",
+    "<w:t id='a>b'>",
+    "<mc:AlternateContent>",
+    "<mc:Choice Requires=\"wps\">",
+    "</mc:Choice>",
+    "<mc:Fallback>",
+    "</mc:Fallback>",
+    "</mc:AlternateContent>",
     "<w:br/>",
     "<w:br w:type=\"page\"/>",
     "<w:cr/>",
@@ -101,6 +110,8 @@ const char* const kRunPieces[] = {"<w:p w:rsidR=\"1\">",
                                   "</w:t>",
                                   "<w:br/>",
                                   "<w:cr/>",
+                                  "<w:tab/>",
+                                  "<w:ptab/>",
                                   "x",
                                   "y"};
 
@@ -182,6 +193,13 @@ private:
                                             "<w:tab/>",
                                             "<w:t>&amp;\xC3\xA9</w:t>",
                                             "<w:t>x</w:t><w:t>y</w:t>"};
+        if (Chance(8)) // a text box, drawn and in its older form
+            return "<w:r><mc:AlternateContent><mc:Choice "
+                   "Requires=\"wps\"><w:drawing><w:txbxContent>" +
+                   Paragraph() +
+                   "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent>" +
+                   Paragraph() +
+                   "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
         std::string r = Chance(3) ? "<w:r w:rsidRPr=\"00C4\">" : "<w:r>";
         if (!Chance(3)) {
             r += "<w:rPr>";

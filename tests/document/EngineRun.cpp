@@ -49,6 +49,7 @@ reference::Item ToReference(const DocXml& doc, const DocItem& i) {
     r.inTable = i.m_bInTable;
     r.numbered = i.m_bNumbered;
     r.breakBefore = i.m_bBreakBefore;
+    r.tabBefore = i.m_bTabBefore;
     r.align = f.m_strAlign;
     r.row = i.m_nRow;
     r.cell = i.m_nCell;

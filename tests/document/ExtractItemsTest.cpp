@@ -259,7 +259,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "<w:r><w:t>a &amp; \xC3\xA9</w:t></w:r>",
                  {"a &amp; \xC3\xA9"}},
         TextCase{"TabIsNoText", "<w:r><w:tab/><w:t>b</w:t></w:r>", {"b"}},
-        TextCase{"OtherAttributeStaysInText", "<w:r><w:t id=\"1\">c</w:t></w:r>", {"id=\"1\">c"}},
+        // The start tag's attributes are no text, whatever they are; the text's
+        // own characters all stay, also where they read like an attribute.
+        TextCase{"OtherAttributeIsNoText", "<w:r><w:t id=\"1\">c</w:t></w:r>", {"c"}},
+        TextCase{"TextThatBeginsLikeTheAttribute",
+                 "<w:r><w:t>xml:space=\"x\" is an attribute</w:t></w:r>",
+                 {"xml:space=\"x\" is an attribute"}},
+        TextCase{"QuotedBracketInAttribute",
+                 "<w:r><w:t xml:space='preserve' id=\"a>b\">c</w:t></w:r>",
+                 {"c"}},
+        TextCase{"AttributesAndTextBothNameIt",
+                 "<w:r><w:t xml:space=\"preserve\">xml:space=\"preserve\"></w:t></w:r>",
+                 {"xml:space=\"preserve\">"}},
         // A zero byte is damage: the text element it cuts gives nothing.
         TextCase{"ZeroByteIsDamage", std::string("<w:r><w:t>ab\0cd</w:t></w:r>", 27), {}},
         // An end tag with no start tag since the last element gives nothing.

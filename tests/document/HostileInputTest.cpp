@@ -126,4 +126,46 @@ TEST(HostileInput, DeeplyNestedTables) {
         ASSERT_TRUE(item.inTable);
 }
 
+// Text boxes nested in text boxes, many levels deep: each paragraph gives its
+// own text once, its boxes' paragraphs after it, and the walk passes over each
+// nested paragraph instead of reading it again at every level.
+TEST(HostileInput, DeeplyNestedTextBoxes) {
+    RunningFlag running;
+    constexpr int kLevels = 20000;
+    std::string xml;
+    for (int i = 0; i < kLevels; ++i)
+        xml += "<w:p><w:r><w:t>o</w:t></w:r><w:r><w:tab/><w:txbxContent>";
+    xml += "<w:p><w:r><w:t>in</w:t></w:r></w:p>";
+    for (int i = 0; i < kLevels; ++i)
+        xml += "</w:txbxContent><w:t>a</w:t></w:r></w:p>";
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
+    ASSERT_EQ(items.size(), 3u * kLevels + 2);
+    for (int i = 0; i < kLevels; ++i) {
+        EXPECT_EQ(items[3 * i].text, "o");
+        EXPECT_EQ(items[3 * i + 1].text, "a");
+        EXPECT_TRUE(items[3 * i + 1].tabBefore);
+        EXPECT_TRUE(items[3 * i + 2].paraEnd);
+    }
+    EXPECT_EQ(items[3 * kLevels].text, "in");
+}
+
+// Alternate content nested in the Choices of alternate content, many levels
+// deep: one pass finds that every Choice holds text, so no Fallback shows.
+TEST(HostileInput, DeeplyNestedAlternateContent) {
+    RunningFlag running;
+    constexpr int kLevels = 20000;
+    std::string xml = "<w:p><w:r>";
+    for (int i = 0; i < kLevels; ++i)
+        xml += "<mc:AlternateContent><mc:Choice Requires=\"a\">";
+    xml += "<w:t>in</w:t>";
+    for (int i = 0; i < kLevels; ++i)
+        xml += "</mc:Choice><mc:Fallback><w:t>fb</w:t></mc:Fallback></mc:AlternateContent>";
+    xml += "</w:r></w:p>";
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "in");
+}
+
 } // namespace

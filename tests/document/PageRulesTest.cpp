@@ -163,6 +163,8 @@ TEST_P(Fixtures, PageBody) {
     EXPECT_EQ(Body(PageOf(GetParam().xml)), GetParam().body);
 }
 
+const std::string kTab = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
+
 std::string Plain(const std::string& text) {
     return "<span style=\"font-family:'Default';\">" + text + "</span>";
 }
@@ -288,13 +290,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr>"
                     "<tr><td><p>c</p></td><td><p>de</p></td></tr></table><p>" +
                         Plain("after") + "</p>"},
-        // An undamaged document keeps its rules: a paragraph whose end follows
-        // another paragraph's start gives nothing of its own.
-        FixtureCase{"UndamagedUnchanged",
+        // A paragraph that holds a text box shows its own text, then the box's
+        // paragraphs after it.
+        FixtureCase{"TextBesideATextBox",
                     Document(Para(WRun("outer") + "<w:r><w:txbxContent>" + Para(WRun("inner")) +
                                   "</w:txbxContent></w:r>") +
                              Para(WRun("last"))),
-                    "<p>&nbsp;</p><p>" + Plain("inner") + "</p><p>" + Plain("last") + "</p>"}),
+                    "<p>" + Plain("outer") + "</p><p>" + Plain("inner") + "</p><p>" +
+                        Plain("last") + "</p>"},
+        FixtureCase{
+            "TextOnBothSidesOfATextBoxEndingInAnEmptyParagraph",
+            Document("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + WRun("Before") +
+                     "<w:r><w:pict><v:textbox><w:txbxContent>" +
+                     Para("<w:pPr><w:numPr><w:ilvl w:val=\"0\"/></w:numPr></w:pPr>" + WRun("Box")) +
+                     "<w:p w:rsidR=\"3\"/></w:txbxContent></v:textbox></w:pict></w:r>" +
+                     WRun("After") + "</w:p>"),
+            "<p style=\"text-align:center;\">" + Plain("Before") + Plain("After") + "</p><p>->\t" +
+                Plain("Box") + "</p><p>&nbsp;</p>"},
+        // Of an alternate content one alternative shows: the Choice that holds
+        // text, else the Fallback.
+        FixtureCase{
+            "AlternateContentShowsOneAlternative",
+            Document(Para(WRun("a") +
+                          "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+                          "<w:drawing><w:txbxContent>" +
+                          Para(WRun("new")) +
+                          "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                          "<w:txbxContent>" +
+                          Para(WRun("old")) +
+                          "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>") +
+                     Para("<w:r><mc:AlternateContent><mc:Choice Requires=\"x\"><w:drawing/>"
+                          "</mc:Choice><mc:Fallback><w:t>fb</w:t></mc:Fallback>"
+                          "</mc:AlternateContent></w:r>")),
+            "<p>" + Plain("a") + "</p><p>" + Plain("new") + "</p><p>" + Plain("fb") + "</p>"},
+        // A tab of a run is a gap between the texts around it; the tab stops of
+        // the paragraph's properties are none.
+        FixtureCase{"TabsBetweenTexts",
+                    Document(Para("<w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/>"
+                                  "</w:tabs></w:pPr>" +
+                                  WRun("1.1") + "<w:r><w:tab/></w:r>" + WRun("Goal") +
+                                  "<w:r><w:ptab w:alignment=\"right\"/><w:t>4</w:t></w:r>")),
+                    "<p>" + Plain("1.1") + kTab + Plain("Goal") + kTab + Plain("4") + "</p>"},
+        FixtureCase{"TabInACellParagraph",
+                    Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                             Para("<w:r><w:t>Name:</w:t><w:tab/><w:tab/><w:t>x</w:t></w:r>") +
+                             "</w:tc></w:tr></w:tbl>"),
+                    "<table border=1><tr><td><p>Name:" + kTab + "x</p></td></tr></table>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DamageCase {

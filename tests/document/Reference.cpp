@@ -31,6 +31,103 @@ bool paraStart(const std::string& w12) {
            (isSpace(w12[4]) || w12[4] == '>' || w12[4] == '/');
 }
 
+// Whether the tag whose "<" is at pos ends in "/>" (looking up to its ">" or the
+// next "<").
+bool selfClosing(const std::string& doc, long long pos) {
+    for (long long k = pos + 1; k < (long long)doc.size(); ++k) {
+        if (doc[k] == '>')
+            return doc[k - 1] == '/';
+        if (doc[k] == '<')
+            return false;
+    }
+    return false;
+}
+
+// A run's tab at the window: "<w:tab" or "<w:ptab" followed by "/", ">" or a blank.
+bool tabTag(const std::string& w8) {
+    for (const std::string name : {"<w:tab", "<w:ptab"})
+        if (w8.size() > name.size() && w8.compare(0, name.size(), name) == 0) {
+            const char c = w8[name.size()];
+            return c == '/' || c == '>' || isSpace(c);
+        }
+    return false;
+}
+
+// The alternatives of each mc:AlternateContent that the page leaves out: all but
+// the first Choice that holds a "</w:t>", else all but the Fallback; nothing when
+// there is neither. What the bytes leave open ends at their end.
+std::vector<std::pair<long long, long long>> leftOut(const std::string& doc) {
+    struct Child {
+        long long from, to;
+        bool choice, text;
+    };
+    struct Frame {
+        std::vector<Child> children;
+        bool inChild = false;
+        Child child{};
+    };
+    std::vector<Frame> frames;
+    std::vector<std::pair<long long, long long>> out;
+    const long long L = doc.size();
+    auto startTag = [&](long long i, const std::string& name) {
+        const std::string w = window(doc, i, name.size() + 1);
+        return w.size() == name.size() + 1 && w.compare(0, name.size(), name) == 0 &&
+               (isSpace(w.back()) || w.back() == '>' || w.back() == '/');
+    };
+    auto close = [&](long long at) {
+        Frame f = frames.back();
+        frames.pop_back();
+        if (f.inChild) {
+            f.child.to = at;
+            f.children.push_back(f.child);
+        }
+        int shown = -1;
+        for (int k = (int)f.children.size() - 1; k >= 0; --k)
+            if (f.children[k].choice && f.children[k].text)
+                shown = k;
+        if (shown < 0)
+            for (int k = (int)f.children.size() - 1; k >= 0; --k)
+                if (!f.children[k].choice)
+                    shown = k;
+        bool text = false;
+        for (int k = 0; k < (int)f.children.size(); ++k) {
+            text = text || f.children[k].text;
+            if (shown >= 0 && k != shown)
+                out.push_back({f.children[k].from, f.children[k].to});
+        }
+        if (text && !frames.empty() && frames.back().inChild)
+            frames.back().child.text = true;
+    };
+    for (long long i = 0; i < L; ++i) {
+        if (!running())
+            break;
+        if (doc[i] != '<' || L - i < 6)
+            continue;
+        if (startTag(i, "<mc:AlternateContent")) {
+            if (!selfClosing(doc, i))
+                frames.push_back({});
+        } else if ((startTag(i, "<mc:Choice") || startTag(i, "<mc:Fallback")) && !frames.empty() &&
+                   !frames.back().inChild && !selfClosing(doc, i)) {
+            frames.back().inChild = true;
+            frames.back().child = {i, L, startTag(i, "<mc:Choice"), false};
+        } else if (!frames.empty() && window(doc, i, 22) == "</mc:AlternateContent>") {
+            close(i + 22);
+        } else if (!frames.empty() && frames.back().inChild &&
+                   (window(doc, i, 12) == "</mc:Choice>" ||
+                    window(doc, i, 14) == "</mc:Fallback>")) {
+            Frame& f = frames.back();
+            f.child.to = i + (f.child.choice ? 12 : 14);
+            f.children.push_back(f.child);
+            f.inChild = false;
+        } else if (!frames.empty() && frames.back().inChild && window(doc, i, 6) == "</w:t>") {
+            frames.back().child.text = true;
+        }
+    }
+    while (!frames.empty())
+        close(L);
+    return out;
+}
+
 bool rowStart(const std::string& w13) {
     return w13.size() == 13 && w13.compare(0, 5, "<w:tr") == 0 &&
            (isSpace(w13[5]) || w13[5] == '>');
@@ -334,6 +431,8 @@ bool safeHighlight(const std::string& h) {
     return true;
 }
 
+const std::string kTabGap = "<span style=\"white-space:pre;padding-left:0.5em\">\t</span>";
+
 struct Engine {
     const std::string& doc;
     testutil::RecordingProgressTarget& target;
@@ -347,6 +446,31 @@ struct Engine {
     // up to the damage that cuts the one being read.
     std::string cut;
     const std::string* d = &doc;
+    std::vector<std::pair<long long, long long>> skipped; // alternatives left out
+
+    bool isLeftOut(long long pos) const {
+        for (const auto& [from, to] : skipped)
+            if (pos >= from && pos < to)
+                return true;
+        return false;
+    }
+    bool selfClosingAt(const Marker& m) const {
+        return m.name == "ParaStart" && selfClosing(doc, m.pos);
+    }
+    // The marker of a paragraph's own end, counting the paragraphs nested in it
+    // (-1: none, or a self-closing paragraph).
+    long long ownEnd(long long i) const {
+        if (selfClosingAt(markers[i]))
+            return -1;
+        int depth = 0;
+        for (long long k = i + 1; k < (long long)markers.size(); ++k) {
+            if (markers[k].name == "ParaStart" && !selfClosingAt(markers[k]))
+                ++depth;
+            else if (markers[k].name == "ParaEnd" && depth-- == 0)
+                return k;
+        }
+        return -1;
+    }
 
     bool damaged() const {
         return damageFrom(doc, 0, (long long)doc.size()) < (long long)doc.size() ||
@@ -369,6 +493,7 @@ struct Engine {
         item.highlight = item.underline = item.lang = item.text = item.align = "###";
         item.size = 9999;
         item.italic = item.bold = item.underlined = item.numbered = item.breakBefore = false;
+        item.tabBefore = false;
         item.inTable = inTable;
         item.paraEnd = true;
         items.push_back(item);
@@ -416,6 +541,11 @@ struct Engine {
         const long long n = markers.size();
         const long long L = doc.size();
         const bool isDamaged = damaged();
+        skipped = leftOut(doc);
+        std::vector<long long> ends(n, -1);
+        for (long long i = 0; i < n; ++i)
+            if (markers[i].name == "ParaStart")
+                ends[i] = ownEnd(i);
         long long k = 0;
         for (long long i = 0; i < n; ++i) {
             if (!running())
@@ -425,7 +555,51 @@ struct Engine {
                 break;
             const Marker m = markers[i];
             const Marker* next = last ? nullptr : &markers[i + 1];
-            if (m.name == "ParaStart") {
+            if (m.name != "ParaEnd" && isLeftOut(tagOf(m)))
+                continue;
+            // A self-closing paragraph that another paragraph's end follows.
+            const bool emptyInside = selfClosingAt(m) && next && next->name == "ParaEnd" &&
+                                     std::count(ends.begin(), ends.end(), i + 1) > 0;
+            if (m.name == "ParaStart" && ends[i] > i + 1) {
+                ++k;
+                if (next->name == "ParaEnd")
+                    send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
+                const long long end = tagOf(markers[ends[i]]) + 6;
+                // The paragraphs and tables nested in it are holes.
+                std::vector<std::pair<long long, long long>> holes;
+                for (long long c = i + 1; c < ends[i];) {
+                    if (markers[c].name == "ParaStart" && !selfClosingAt(markers[c]) &&
+                        ends[c] >= 0 && ends[c] < ends[i]) {
+                        holes.push_back({tagOf(markers[c]), tagOf(markers[ends[c]]) + 6});
+                        c = ends[c] + 1;
+                    } else if (markers[c].name == "TableStart" &&
+                               markers[c + 1].name == "TableEnd") {
+                        holes.push_back({tagOf(markers[c]), tagOf(markers[c + 1]) + 8});
+                        c += 2;
+                    } else {
+                        ++c;
+                    }
+                }
+                // Up to the first garbage outside the holes.
+                long long limit = end;
+                long long from = m.pos;
+                for (size_t h = 0; h <= holes.size() && limit == end; ++h) {
+                    const long long to = h < holes.size() ? holes[h].first : end;
+                    if (from < to && damageFrom(doc, from, to, false) < to)
+                        limit = damageFrom(doc, from, to, false);
+                    if (h < holes.size())
+                        from = holes[h].second;
+                }
+                readUpTo(limit);
+                numbering(m.pos, std::min(tagOf(*next), limit));
+                paragraph(m.pos, limit == end ? markers[ends[i]].pos : limit, holes);
+                readAll();
+                paraEnd(false);
+            } else if (m.name == "ParaStart" && emptyInside) {
+                ++k;
+                send(WM_PROGRESS_SETPOS, k * 100 / n, 0);
+                paraEnd(false);
+            } else if (m.name == "ParaStart") {
                 ++k;
                 // A paragraph that the damage cut and that kept no text element
                 // gives no paragraph end.
@@ -528,21 +702,32 @@ struct Engine {
         props.italic = find("<w:i/>") >= 0;
     }
 
-    void paragraph(long long start, long long end) {
-        const std::string para = readText(*d, start, end - start);
+    void paragraph(long long start, long long end,
+                   const std::vector<std::pair<long long, long long>>& holes = {}) {
+        const long long firstHole = holes.empty() ? end : std::min(end, holes.front().first);
+        const std::string para = readText(*d, start, firstHole - start);
         const long long jc = (long long)para.find("<w:jc w:val=");
         props.align = jc < 0 ? "NULL" : valueOf(para, jc);
         // Every run starts with nothing stated; only a block inside a run formats it.
         stateNothing(props);
         bool inRun = false;
         bool lineBreak = false; // a line break in a run since the last text element
+        bool tab = false;       // a tab in a run since the last text element
+        // The tags that the walk passes over: those in the holes and in the
+        // alternatives left out.
+        auto over = [&](long long q) {
+            for (const auto& [from, to] : holes)
+                if (q >= from && q < to)
+                    return true;
+            return isLeftOut(q);
+        };
         long long s = 0, e = 0, ts = 0, te = 0;
         for (long long a = start; a <= end; ++a) {
             if (!running())
                 return;
-            if (window(*d, a, 7) == "<w:rPr>")
+            if (window(*d, a, 7) == "<w:rPr>" && !over(a))
                 s = a;
-            if (window(*d, a + 7, 8) == "</w:rPr>")
+            if (window(*d, a + 7, 8) == "</w:rPr>" && !over(a + 7))
                 e = a;
             if (e - s >= 1) {
                 // No "<w:rPr>" seen (s still 0): no block.
@@ -551,7 +736,7 @@ struct Engine {
                 s = e = 0;
             }
             // Run tags, in the window at a+5.
-            const std::string r = window(*d, a + 5, 6);
+            const std::string r = over(a + 5) ? std::string() : window(*d, a + 5, 6);
             if (r == "</w:r>" || r == "<w:r/>") {
                 stateNothing(props);
                 inRun = false;
@@ -560,25 +745,43 @@ struct Engine {
                 stateNothing(props);
                 inRun = true;
             }
-            const std::string w = window(*d, a, 5);
-            const std::string b = window(*d, a, 6);
+            const std::string w = over(a) ? std::string() : window(*d, a, 5);
+            const std::string b = over(a) ? std::string() : window(*d, a, 6);
+            if (inRun && !over(a) && tabTag(window(*d, a, 8)))
+                tab = true;
             if (inRun && b.size() == 6 && (b.starts_with("<w:br") || b.starts_with("<w:cr")) &&
                 (b[5] == '/' || b[5] == '>' || isSpace(b[5])))
                 lineBreak = true;
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
                 ts = a;
-            if (window(*d, a + 5, 6) == "</w:t>")
+            if (window(*d, a + 5, 6) == "</w:t>" && !over(a + 5))
                 te = a;
             if (te - ts >= 1) {
                 if (ts != 0) {
-                    std::string text = readText(*d, ts + 5, te - ts);
-                    if (text.starts_with("xml:space="))
-                        text = text.size() > 21 ? text.substr(21) : std::string();
+                    // The text follows the start tag's ">" (quoted values passed over).
+                    long long from = ts + 5;
+                    if ((*d)[ts + 4] == ' ') {
+                        char quote = 0;
+                        from = te + 5;
+                        for (long long k = ts + 4; k < te + 5; ++k) {
+                            const char c = (*d)[k];
+                            if (quote) {
+                                quote = c == quote ? 0 : quote;
+                            } else if (c == '"' || c == '\'') {
+                                quote = c;
+                            } else if (c == '>') {
+                                from = k + 1;
+                                break;
+                            }
+                        }
+                    }
                     Item it = props;
-                    it.text = text;
+                    it.text = readText(*d, from, te + 5 - from);
                     it.paraEnd = false;
                     it.breakBefore = lineBreak;
                     lineBreak = false;
+                    it.tabBefore = tab;
+                    tab = false;
                     it.inTable = item.inTable;
                     it.row = item.row;
                     it.cell = item.cell;
@@ -757,6 +960,8 @@ struct Engine {
                                 inPara = true;
                                 if (items[i].breakBefore)
                                     out += "<br>";
+                                if (items[i].tabBefore)
+                                    out += kTabGap;
                                 out += pageText(items[i].text);
                             }
                             ++i;
@@ -784,6 +989,8 @@ struct Engine {
                 open = true;
                 if (it.breakBefore)
                     out += "<br>";
+                if (it.tabBefore)
+                    out += kTabGap;
                 out += span(it);
             }
             ++i;
@@ -830,7 +1037,7 @@ bool readableColour(const std::string& colour, const std::string* highlight) {
 }
 
 Run RunAll(const std::string& doc, testutil::RecordingProgressTarget& target) {
-    Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, &doc};
+    Engine e{doc, target, {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, &doc, {}};
     Run run;
     e.scan();
     run.scanned = e.markers;

@@ -25,6 +25,7 @@ struct Item {
     bool italic = false, bold = false, underlined = false;
     std::string text;
     bool paraEnd = false, inTable = false, numbered = false, breakBefore = false;
+    bool tabBefore = false;
     std::string align;
     int row = 0, cell = 0;
     bool operator==(const Item&) const = default;
@@ -47,7 +48,7 @@ inline std::ostream& operator<<(std::ostream& os, const Item& i) {
               << i.underline << "' hl '" << i.highlight << "' lang '" << i.lang << "' theme '"
               << i.themeColor << "'/'" << i.themeShade << "' align '" << i.align << "' end"
               << i.paraEnd << " tbl" << i.inTable << " num" << i.numbered << " br" << i.breakBefore
-              << " r" << i.row << " c" << i.cell << "}";
+              << " tab" << i.tabBefore << " r" << i.row << " c" << i.cell << "}";
 }
 
 // The page's colour rule: the colour 0xRRGGBB that the browser shows for a

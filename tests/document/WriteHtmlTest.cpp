@@ -93,6 +93,7 @@ public:
             item.m_bInTable = i.inTable;
             item.m_bNumbered = i.numbered;
             item.m_bBreakBefore = i.breakBefore;
+            item.m_bTabBefore = i.tabBefore;
             item.m_nRow = i.row;
             item.m_nCell = i.cell;
             doc.m_items.push_back(item);
@@ -432,7 +433,7 @@ TEST(WriteHtml, BoundedPageClosesACutTable) {
     RunningFlag running;
     const std::vector<Item> items = {Cell("one", 1, 1), Cell("two", 1, 2), Cell("three", 2, 1)};
     // Room for the first cell's item with the closing tags, not for the second's.
-    const std::string page = Write(items, {}, kHead.size() + 100).html;
+    const std::string page = Write(items, {}, kHead.size() + 160).html;
     EXPECT_EQ(page, kHead + "<table border=1><tr><td><p>one</p></td></tr></table>" +
                         "<hr><p><i>Cut here.</i></p>" + kTail);
 }
