@@ -228,6 +228,7 @@ private:
     void FindCells(int rowStart, int rowEnd);
     void ParseCells(bool cut = false);
     void ParseCellParagraphs(bool cut);
+    void PairCellParagraphs();
 
     // The marker scan (ScanMarkers.cpp); may throw std::bad_alloc.
     void ScanAll();
@@ -286,6 +287,11 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nestedEnds;
     std::vector<std::uint32_t> m_selfClosing;
     std::vector<std::pair<std::size_t, std::size_t>> m_holes; // ExtractOwnText's
+    // The own end of each paragraph start of the cell being parsed
+    // (PairCellParagraphs), and the paragraphs still open while they pair.
+    std::vector<std::size_t> m_cellParaEnds;
+    std::vector<std::size_t> m_openParas;
+    static constexpr std::size_t kSelfClosedInside = static_cast<std::size_t>(-2);
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     bool m_bFailed = false;      // see Failed()
     bool m_bOutOfMemory = false; // see OutOfMemory()

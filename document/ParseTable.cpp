@@ -12,6 +12,7 @@
 // so a nested table's text shows in its outer cell. Each level reads its bytes
 // once, whatever the depth of nesting.
 
+#include "document/Alternatives.h"
 #include "document/DocXml.h"
 #include "document/TagScan.h"
 
@@ -141,19 +142,78 @@ void DocXml::ParseCells(bool cut) {
     }
 }
 
-// No numbering test inside tables; each paragraph ends with a paragraph-end
-// item of its cell. In the cell the damage runs through (cut), the paragraph
-// it cuts (the last start without an end) gives its whole text elements as
-// the cell's last paragraph, and nothing when none of them is whole.
-void DocXml::ParseCellParagraphs(bool cut) {
+// Pairs each paragraph start of the cell with its own end, counting the
+// paragraphs nested in it (a text box's): the latest paragraph still open takes
+// each end, and a self-closing paragraph is never open. Outside other paragraphs
+// a start directly followed by an end pairs with it (the common case needs no
+// look at the tag). m_cellParaEnds gets, for each start, the index of its own
+// end, kSelfClosedInside for a self-closing paragraph that another paragraph's
+// end follows, or kNone.
+void DocXml::PairCellParagraphs() {
+    const std::string_view doc = Doc();
     const std::size_t n = m_cellParaMarks.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    m_cellParaEnds.assign(n, kNone);
+    m_openParas.clear();
+    std::size_t nextGt = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const RangeMark& m = m_cellParaMarks[i];
+        if (m.m_chKind == 'S') {
+            const bool endNext = i + 1 < n && m_cellParaMarks[i + 1].m_chKind == 'E';
+            if (m_openParas.empty() && endNext) {
+                m_cellParaEnds[i] = i + 1;
+                ++i;
+            } else if (docxml::IsSelfClosingTag(doc, static_cast<std::size_t>(m.m_nPos), nextGt)) {
+                if (endNext)
+                    m_cellParaEnds[i] = kSelfClosedInside;
+            } else {
+                m_openParas.push_back(i);
+            }
+        } else if (!m_openParas.empty()) {
+            m_cellParaEnds[m_openParas.back()] = i;
+            m_openParas.pop_back();
+        }
+    }
+}
+
+// No numbering test inside tables; each paragraph ends with a paragraph-end
+// item of its cell. A paragraph that holds paragraphs of its own (a text box's,
+// its tables' flattened into the cell) gives its own text, passing over them
+// as holes, then they follow with theirs: each byte is read once whatever the
+// nesting. The paragraphs of an alternative that the page leaves out give
+// nothing. In the cell the damage runs through (cut), the paragraph it cuts
+// (the last start without an end) gives its whole text elements as the cell's
+// last paragraph, and nothing when none of them is whole.
+void DocXml::ParseCellParagraphs(bool cut) {
+    PairCellParagraphs();
+    const std::size_t n = m_cellParaMarks.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (!docxml::Running())
             return;
-        if (m_cellParaMarks[i].m_chKind == 'S' && m_cellParaMarks[i + 1].m_chKind == 'E') {
-            ParseParagraph(m_cellParaMarks[i].m_nPos, m_cellParaMarks[i + 1].m_nPos);
+        const std::size_t e = m_cellParaEnds[i];
+        if (m_cellParaMarks[i].m_chKind != 'S' || e == kNone)
+            continue;
+        const auto pos = static_cast<std::size_t>(m_cellParaMarks[i].m_nPos);
+        if (!m_leftOut.empty() && docxml::InRanges(m_leftOut, pos))
+            continue;
+        if (e == kSelfClosedInside) {
             AppendParagraphEnd();
+            continue;
         }
+        m_holes.clear();
+        for (std::size_t k = i + 1; k < e;) {
+            const std::size_t own = m_cellParaEnds[k];
+            if (m_cellParaMarks[k].m_chKind == 'S' && own != kNone && own != kSelfClosedInside) {
+                // After the child's "</w:p>", 12 + 6 bytes past its end mark.
+                m_holes.emplace_back(static_cast<std::size_t>(m_cellParaMarks[k].m_nPos),
+                                     static_cast<std::size_t>(m_cellParaMarks[own].m_nPos) + 18);
+                k = own + 1;
+            } else {
+                ++k;
+            }
+        }
+        ParseParagraph(m_cellParaMarks[i].m_nPos, m_cellParaMarks[e].m_nPos,
+                       m_holes.empty() ? nullptr : &m_holes);
+        AppendParagraphEnd();
     }
     if (cut && n > 0 && m_cellParaMarks[n - 1].m_chKind == 'S' && docxml::Running()) {
         const std::size_t before = m_items.size();

@@ -46,6 +46,14 @@ const char* const kSeeds[] = {
     "<w:t xml:space=\"preserve\" x='>'>xml:space=\"y\"</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/>"
     "</w:tc></w:tr></w:tbl></w:txbxContent></mc:Choice><mc:Fallback><w:p><w:r><w:t>f</w:t></w:r>"
     "</w:p></mc:Fallback></mc:AlternateContent><w:ptab/><w:t>b</w:t></w:r><w:p/></w:p></w:body>",
+    // The same in a cell of a nested table: a paragraph beside its text box, and
+    // alternate content whose Fallback holds paragraphs, then cut.
+    "<w:body><w:tbl><w:tr w:rsidR=\"1\"><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p><w:tbl><w:tr>"
+    "<w:tc><w:p><w:r><w:t>a</w:t></w:r><w:r><w:txbxContent><w:p><w:r><w:t>x</w:t></w:r></w:p>"
+    "<w:p/></w:txbxContent></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+    "<w:txbxContent><w:p><w:r><w:t>n</w:t></w:r></w:p></w:txbxContent></mc:Choice><mc:Fallback>"
+    "<w:p><w:r><w:t>f</w:t></w:r></w:p><w:p/></mc:Fallback></mc:AlternateContent><w:t>b</w:t>"
+    "</w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:txbxContent><w:p><w:r><w:t>d\x01",
 };
 
 // Tables nested deep: whole, cut by garbage halfway out, and without any end.

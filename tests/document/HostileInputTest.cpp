@@ -126,28 +126,64 @@ TEST(HostileInput, DeeplyNestedTables) {
         ASSERT_TRUE(item.inTable);
 }
 
+constexpr int kBoxLevels = 20000;
+const std::string kBoxOpen = "<w:p><w:r><w:t>o</w:t></w:r><w:r><w:tab/><w:txbxContent>";
+const std::string kBoxClose = "</w:txbxContent><w:t>a</w:t></w:r></w:p>";
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// The items of kBoxLevels boxes nested around the paragraph "in": "o", "a" and
+// the paragraph's end at each level, in the table or outside it.
+void ExpectBoxLevels(const std::vector<reference::Item>& items, bool inTable) {
+    ASSERT_EQ(items.size(), 3u * kBoxLevels + 2);
+    for (int i = 0; i < kBoxLevels; ++i) {
+        ASSERT_EQ(items[3 * i].text, "o");
+        ASSERT_EQ(items[3 * i + 1].text, "a");
+        ASSERT_TRUE(items[3 * i + 1].tabBefore);
+        ASSERT_TRUE(items[3 * i + 2].paraEnd);
+        ASSERT_EQ(items[3 * i].inTable, inTable);
+    }
+    EXPECT_EQ(items[3 * kBoxLevels].text, "in");
+}
+
 // Text boxes nested in text boxes, many levels deep: each paragraph gives its
 // own text once, its boxes' paragraphs after it, and the walk passes over each
 // nested paragraph instead of reading it again at every level.
 TEST(HostileInput, DeeplyNestedTextBoxes) {
     RunningFlag running;
-    constexpr int kLevels = 20000;
-    std::string xml;
-    for (int i = 0; i < kLevels; ++i)
-        xml += "<w:p><w:r><w:t>o</w:t></w:r><w:r><w:tab/><w:txbxContent>";
-    xml += "<w:p><w:r><w:t>in</w:t></w:r></w:p>";
-    for (int i = 0; i < kLevels; ++i)
-        xml += "</w:txbxContent><w:t>a</w:t></w:r></w:p>";
+    const std::string xml = Repeated(kBoxOpen, kBoxLevels) + "<w:p><w:r><w:t>in</w:t></w:r></w:p>" +
+                            Repeated(kBoxClose, kBoxLevels);
     std::vector<reference::Item> items;
     EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
-    ASSERT_EQ(items.size(), 3u * kLevels + 2);
-    for (int i = 0; i < kLevels; ++i) {
-        EXPECT_EQ(items[3 * i].text, "o");
-        EXPECT_EQ(items[3 * i + 1].text, "a");
-        EXPECT_TRUE(items[3 * i + 1].tabBefore);
-        EXPECT_TRUE(items[3 * i + 2].paraEnd);
-    }
-    EXPECT_EQ(items[3 * kLevels].text, "in");
+    ExpectBoxLevels(items, false);
+}
+
+// The same in a table cell, whole and cut by garbage in the innermost box: the
+// cell pairs its paragraphs as they nest, and each gives its own text once.
+TEST(HostileInput, DeeplyNestedTextBoxesInACell) {
+    RunningFlag running;
+    std::string xml = doctest::Document("");
+    const std::string tail = xml.substr(xml.find("</w:body>"));
+    xml.resize(xml.find("</w:body>"));
+    const std::string open =
+        xml + "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + Repeated(kBoxOpen, kBoxLevels);
+    xml = open + "<w:p><w:r><w:t>in</w:t></w:r></w:p>" + Repeated(kBoxClose, kBoxLevels) +
+          "</w:tc></w:tr></w:tbl>" + tail;
+    std::vector<reference::Item> items;
+    EXPECT_LT(PageSize(xml, &items), 8 * xml.size());
+    ExpectBoxLevels(items, true);
+    // Cut: no paragraph has its end; the cut one keeps its whole text element.
+    const std::string cut = open + "<w:p><w:r><w:t>in</w:t></w:r><w:r><w:t>x\x01";
+    items.clear();
+    EXPECT_LT(PageSize(cut, &items), 8 * cut.size());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "in");
+    EXPECT_TRUE(items[0].inTable);
 }
 
 // Alternate content nested in the Choices of alternate content, many levels

@@ -323,6 +323,60 @@ INSTANTIATE_TEST_SUITE_P(
                           "</mc:Choice><mc:Fallback><w:t>fb</w:t></mc:Fallback>"
                           "</mc:AlternateContent></w:r>")),
             "<p>" + Plain("a") + "</p><p>" + Plain("new") + "</p><p>" + Plain("fb") + "</p>"},
+        // In a cell the same: a paragraph's own text, then its text box's
+        // paragraphs (a table in the box flattened into the cell), in that cell.
+        FixtureCase{
+            "TextBesideATextBoxInACell",
+            Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                     Para(WRun("before") + "<w:r><w:pict><v:textbox><w:txbxContent>" +
+                          Para(WRun("box")) + doctest::Table({{"t1"}}) + "<w:p w:rsidR=\"3\"/>" +
+                          "</w:txbxContent></v:textbox></w:pict></w:r>" + WRun("after")) +
+                     Para(WRun("c1b")) + "</w:tc><w:tc>" + Para(WRun("c2")) +
+                     "</w:tc></w:tr></w:tbl>"),
+            "<table border=1><tr><td><p>beforeafter</p>"
+            "<p>box</p><p>t1</p><p>&nbsp;</p><p>c1b</p></td><td><p>c2</p></td></tr>"
+            "</table>"},
+        FixtureCase{"TextBoxInACellOfANestedTable",
+                    Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + Para(WRun("c1")) +
+                             "<w:tbl><w:tr w:rsidR=\"2\"><w:tc>" +
+                             Para(WRun("in") + "<w:r><w:txbxContent>" + Para(WRun("box")) +
+                                  "</w:txbxContent></w:r>" + WRun("ner")) +
+                             "</w:tc></w:tr></w:tbl>" + Para(WRun("c1b")) +
+                             "</w:tc></w:tr></w:tbl>"),
+                    "<table border=1><tr><td><p>c1</p><p>inner</p><p>box</p><p>c1b</p></td></tr>"
+                    "</table>"},
+        // A table in a text box of a paragraph outside tables follows the
+        // paragraph's own text.
+        FixtureCase{"TableInATextBoxInAParagraph",
+                    Document(Para(WRun("own") + "<w:r><w:txbxContent>" + Para(WRun("box")) +
+                                  doctest::Table({{"t1", "t2"}}) + "</w:txbxContent></w:r>" +
+                                  WRun("text")) +
+                             Para(WRun("last"))),
+                    "<p>" + Plain("own") + Plain("text") + "</p><p>" + Plain("box") +
+                        "</p><table border=1><tr><td><p>t1</p></td><td><p>t2</p></td></tr>"
+                        "</table><p>" +
+                        Plain("last") + "</p>"},
+        // Of alternate content in a cell one alternative shows, and the one left
+        // out leaves no empty line.
+        FixtureCase{
+            "AlternateContentInACell",
+            Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                     Para(WRun("a") +
+                          "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+                          "<w:drawing><w:txbxContent>" +
+                          Para(WRun("new")) +
+                          "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                          "<w:txbxContent>" +
+                          Para(WRun("old")) + "<w:p/>" +
+                          "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>") +
+                     "</w:tc><w:tc>" +
+                     Para("<w:r><mc:AlternateContent><mc:Choice Requires=\"x\"><w:drawing/>"
+                          "</mc:Choice><mc:Fallback><w:pict><w:txbxContent>" +
+                          Para(WRun("fb")) +
+                          "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>") +
+                     "</w:tc></w:tr></w:tbl>"),
+            "<table border=1><tr><td><p>a</p><p>new</p></td><td><p>&nbsp;</p><p>fb</p></td></tr>"
+            "</table>"},
         // A tab of a run is a gap between the texts around it; the tab stops of
         // the paragraph's properties are none.
         FixtureCase{"TabsBetweenTexts",

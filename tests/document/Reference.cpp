@@ -856,6 +856,34 @@ struct Engine {
         cellMarks.clear();
     }
 
+    // The own end of each paragraph start of a cell as paragraphs nest: a start
+    // directly followed by an end outside other paragraphs pairs with it; else a
+    // self-closing paragraph is never open (-2 when an end follows it, -1 else)
+    // and the latest paragraph still open takes each end. -1: no end.
+    std::vector<long long> cellParaEnds() const {
+        const long long n = cellParaMarks.size();
+        std::vector<long long> ends(n, -1);
+        std::vector<long long> open;
+        for (long long j = 0; j < n; ++j) {
+            const bool endNext = j + 1 < n && cellParaMarks[j + 1].first == 'E';
+            if (cellParaMarks[j].first == 'E') {
+                if (!open.empty()) {
+                    ends[open.back()] = j;
+                    open.pop_back();
+                }
+            } else if (open.empty() && endNext) {
+                ends[j] = j + 1;
+                ++j;
+            } else if (selfClosing(*d, cellParaMarks[j].second)) {
+                if (endNext)
+                    ends[j] = -2;
+            } else {
+                open.push_back(j);
+            }
+        }
+        return ends;
+    }
+
     // The cells of a row; in the row a cut runs through (cutRow), also the last
     // cell without its end, up to the cut at `limit`.
     void cells(bool cutRow, long long limit) {
@@ -877,15 +905,33 @@ struct Engine {
                         cellParaMarks.push_back({'E', (int)a});
                 }
                 bool stopped = false;
-                for (size_t j = 0; j + 1 < cellParaMarks.size(); ++j) {
+                const std::vector<long long> ends = cellParaEnds();
+                for (size_t j = 0; j < cellParaMarks.size(); ++j) {
                     if (!running()) {
                         stopped = true;
                         break;
                     }
-                    if (cellParaMarks[j].first == 'S' && cellParaMarks[j + 1].first == 'E') {
-                        paragraph(cellParaMarks[j].second, cellParaMarks[j + 1].second);
+                    if (cellParaMarks[j].first != 'S' || ends[j] == -1 ||
+                        isLeftOut(cellParaMarks[j].second))
+                        continue;
+                    if (ends[j] == -2) { // self-closing, another paragraph's end after it
                         paraEnd(true);
+                        continue;
                     }
+                    // The paragraphs nested in it (a text box's) are holes; they
+                    // follow with their own text.
+                    std::vector<std::pair<long long, long long>> holes;
+                    for (long long c = j + 1; c < ends[j];) {
+                        if (cellParaMarks[c].first == 'S' && ends[c] >= 0) {
+                            holes.push_back(
+                                {cellParaMarks[c].second, cellParaMarks[ends[c]].second + 12 + 6});
+                            c = ends[c] + 1;
+                        } else {
+                            ++c;
+                        }
+                    }
+                    paragraph(cellParaMarks[j].second, cellParaMarks[ends[j]].second, holes);
+                    paraEnd(true);
                 }
                 // The cell the cut runs through: the paragraph it cuts, its whole
                 // text elements, as the cell's last paragraph.
