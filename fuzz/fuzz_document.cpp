@@ -46,6 +46,12 @@ const char* const kSeeds[] = {
     "<w:t xml:space=\"preserve\" x='>'>xml:space=\"y\"</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/>"
     "</w:tc></w:tr></w:tbl></w:txbxContent></mc:Choice><mc:Fallback><w:p><w:r><w:t>f</w:t></w:r>"
     "</w:p></mc:Fallback></mc:AlternateContent><w:ptab/><w:t>b</w:t></w:r><w:p/></w:p></w:body>",
+    // Markup inside text elements: a garbled end tag, a text box inside a text, a
+    // comment without its end, and an end tag with a blank.
+    "<w:body><w:p><w:r><w:t>a</w:t><w:t>F31ype=\"dxa\"/></w:tcPr><w:p00</w:t></w:r></w:p><w:p>"
+    "<w:r><w:t>b<w:txbxContent><w:p><w:r><w:t>c</w:t></w:r></w:p></w:txbxContent>d</w:t></w:r>"
+    "</w:p><w:p><w:r><w:t>e<!-- f</w:t></w:r></w:p><w:p><w:r><w:t></w:t><w:t>g</w:t ></w:r></w:p>"
+    "</w:body>",
 };
 
 // Tables nested deep: whole, cut by garbage halfway out, and without any end.
