@@ -14,12 +14,12 @@
 // its end tag nor a comment, processing instruction or CDATA section that ends
 // before the paragraph does is damage (garbled markup that is still text). The
 // element is not whole, and the paragraph ends there, keeping the whole text
-// elements before it. The walk passes over the holes it is given (the paragraphs and tables
-// of a text box, which have markers of their own) and the alternatives that the
-// page leaves out (Alternatives.h). Tags never overlap, and a tag that
-// begins before another is met by that walk no later than the other wherever
-// their order matters, so visiting the tags in the order they begin gives the
-// same items as that walk.
+// elements before it. The walk passes over the holes it is given (the
+// paragraphs and tables of a text box, which have markers of their own) and the
+// alternatives that the page leaves out (Alternatives.h). Tags never overlap,
+// and a tag that begins before another is met by that walk no later than the
+// other wherever their order matters, so visiting the tags in the order they
+// begin gives the same items as that walk.
 //
 // Formatting does not travel: every run starts with nothing stated, a block
 // formats only the run it lies in, and a block outside runs (the paragraph
@@ -524,11 +524,11 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
     auto visit = [&](std::size_t j) {
         if (cut || j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
+        if (inText && j < markupEnd)
+            return; // inside a comment or the like of the text
         if (inText && !TextEndAt(doc, j)) {
             // Inside a text element only its end tag, comments, processing
             // instructions and CDATA sections (read over whole) may begin.
-            if (j < markupEnd)
-                return;
             markupEnd = docxml::MarkupEnd(walked, j);
             if (markupEnd == 0)
                 cut = true;

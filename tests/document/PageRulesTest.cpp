@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table border=1><tr><td><p>c1</p><p>c3</p></td></tr></table>"},
         // What XML allows in a text element stays as it was.
         FixtureCase{"TextWithReferencesCommentsAndSections",
-                    Document(Para(WRun("a&amp;b<!-- c<d --><?pi e<f?><![CDATA[<g>]]>h") +
+                    Document(Para(WRun("a&amp;b<!-- c<d </w:t> --><?pi e<f?><![CDATA[<g>]]>h") +
                                   "<w:r><w:t></w:t><w:t xml:space=\"preserve\"> i</w:t >"
                                   "</w:r>")),
                     "<p>" + Plain("a&amp;b&lt;g&gt;h") + Plain(" i") + "</p>"},

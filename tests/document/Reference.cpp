@@ -806,7 +806,7 @@ struct Engine {
                 lineBreak = true;
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
                 ts = a;
-            if (ts != 0 && textEndAt(*d, a + 5) && !over(a + 5))
+            if (ts != 0 && a + 5 >= skipTo && textEndAt(*d, a + 5) && !over(a + 5))
                 te = a;
             if (ts != 0 && te == ts) // an empty text element
                 ts = te = 0;
