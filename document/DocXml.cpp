@@ -24,6 +24,7 @@ bool DocXml::Open(const std::filesystem::path& path) {
     m_nFirstDamage = kUnknown;
     m_nFirstGarbage = 0;
     m_bClosed = false;
+    m_bMarkupInText = false;
     m_nLimit = 0;
     m_nTextEnds = 0;
     m_nParaStarts = 0;

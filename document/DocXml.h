@@ -116,9 +116,9 @@ public:
     std::string_view Bytes() const { return {m_data.get(), m_nLength}; }
 
     // True when the document that Open read is damaged: its closing
-    // "</w:document>" is missing, or it holds bytes that are not XML (see
-    // DamageFrom).
-    bool Damaged() const { return !m_bClosed || FirstDamage() < m_nLength; }
+    // "</w:document>" is missing, it holds bytes that are not XML (see
+    // DamageFrom), or ExtractItems met markup inside a text element.
+    bool Damaged() const { return BytesDamaged() || m_bMarkupInText; }
     // The first byte in [from, to) where the document, read as XML content from
     // `from` (the start of a tag, or 0), stops being XML: a control byte, bytes
     // that are not UTF-8, an "&" that begins no reference, a "<" that begins no
@@ -187,7 +187,8 @@ private:
     // The index in m_formats of the run whose block (its inside) is `block`
     // (empty: a run without one) in the paragraph being parsed; sets m_props to it.
     std::uint32_t RunFormat(std::string_view block);
-    // holes: byte ranges, in order, whose tags the walk passes over.
+    // holes: byte ranges, in order, whose tags the walk passes over. Returns 0
+    // when markup inside a text element cut the paragraph, else 1.
     int ParseParagraph(int start, int end,
                        const std::vector<std::pair<std::size_t, std::size_t>>* holes = nullptr);
     void AppendParagraphEnd();
@@ -257,6 +258,11 @@ private:
     mutable std::size_t m_nFirstDamage = kUnknown;
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t FirstDamage() const;
+    // Damaged by the bytes alone, whatever the extraction met.
+    bool BytesDamaged() const { return !m_bClosed || FirstDamage() < m_nLength; }
+    // A text element held markup other than its end tag, a comment, a
+    // processing instruction or a CDATA section (set by ExtractItems).
+    bool m_bMarkupInText = false;
     std::size_t m_nFirstGarbage = 0; // GarbageFrom(0, length), set by Open
     bool m_bClosed = false;          // the document holds "</w:document>"
     std::size_t m_nLimit = 0;        // what the parsers read (Doc)

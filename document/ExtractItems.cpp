@@ -10,12 +10,16 @@
 // followed by "/", ">" or a blank) inside a run marks the paragraph's next text
 // element as beginning a new line, and a tab ("<w:tab", "<w:ptab") inside a run
 // as following a gap (the tab stops of the paragraph properties lie outside
-// runs). The walk passes over the holes it is given (the paragraphs and tables
-// of a text box, which have markers of their own) and the alternatives that the
-// page leaves out (Alternatives.h). Tags never overlap, and a tag that
-// begins before another is met by that walk no later than the other wherever
-// their order matters, so visiting the tags in the order they begin gives the
-// same items as that walk.
+// runs). A text element holds no tag: a "<" in its content that begins neither
+// its end tag nor a comment, processing instruction or CDATA section that ends
+// before the paragraph does is damage (garbled markup that is still text). The
+// element is not whole, and the paragraph ends there, keeping the whole text
+// elements before it. The walk passes over the holes it is given (the
+// paragraphs and tables of a text box, which have markers of their own) and the
+// alternatives that the page leaves out (Alternatives.h). Tags never overlap,
+// and a tag that begins before another is met by that walk no later than the
+// other wherever their order matters, so visiting the tags in the order they
+// begin gives the same items as that walk.
 //
 // Formatting does not travel: every run starts with nothing stated, a block
 // formats only the run it lies in, and a block outside runs (the paragraph
@@ -23,6 +27,7 @@
 
 #include "document/Alternatives.h"
 #include "document/DocXml.h"
+#include "document/HtmlText.h"
 #include "document/RunPropsBlock.h"
 #include "document/TagScan.h"
 
@@ -89,6 +94,17 @@ std::size_t TextAfterAttributes(std::string_view doc, std::size_t ts, std::size_
     return end;
 }
 
+// A text element's end tag at j: "</w:t>", or "</w:t" with white space before
+// its ">".
+bool TextEndAt(std::string_view doc, std::size_t j) {
+    if (!docxml::At(doc, j, "</w:t"))
+        return false;
+    std::size_t k = j + 5;
+    while (k < doc.size() && docxml::IsXmlSpace(doc[k]))
+        ++k;
+    return k < doc.size() && doc[k] == '>';
+}
+
 RunTag RunTagAt(std::string_view doc, std::size_t j) {
     if (docxml::At(doc, j, "</w:r>") || docxml::At(doc, j, "<w:r/>"))
         return RunTag::End;
@@ -117,6 +133,7 @@ const std::vector<DocItem>& DocXml::ExtractItems() {
 void DocXml::ExtractAll() {
     m_blockFormats.assign(kBlockFormats, BlockFormat{{}, {}, kNoFormat});
     m_leftOut.clear();
+    m_bMarkupInText = false;
     if (m_nFirstAlternate != kNone)
         m_leftOut = docxml::AlternativesLeftOut(Bytes(), m_nFirstAlternate);
     PairParagraphs();
@@ -142,7 +159,7 @@ void DocXml::ExtractAll() {
         const DocMarker& m = m_markers[i];
         const bool last = i + 1 == n;
         if (last && (m.m_strName.code() == MarkerName::ParaEnd ||
-                     m.m_strName.code() == MarkerName::TableEnd || !Damaged()))
+                     m.m_strName.code() == MarkerName::TableEnd || !BytesDamaged()))
             break;
         // A paragraph or table of an alternative left out gives nothing.
         if (m.m_strName.code() != MarkerName::ParaEnd && !m_leftOut.empty() &&
@@ -309,7 +326,10 @@ bool DocXml::ExtractParagraph(std::size_t i) {
         if (garbage == end) {
             if (IsNumbered(m.m_nPos, next->m_nPos))
                 m_props.m_bNumbered = true;
-            ParseParagraph(m.m_nPos, next->m_nPos);
+            const std::size_t before = m_items.size();
+            // Cut by markup in a text element, it is a cut paragraph.
+            if (ParseParagraph(m.m_nPos, next->m_nPos) == 0)
+                return m_items.size() > before;
         } else {
             return ParseCut(start, garbage);
         }
@@ -317,7 +337,7 @@ bool DocXml::ExtractParagraph(std::size_t i) {
     }
     // Without damage before the next tag this is no cut paragraph (in an
     // undamaged document there is none); the last one only in a damaged one.
-    if (!next && !Damaged())
+    if (!next && !BytesDamaged())
         return true;
     const std::size_t following = next ? TagOf(*next) : length;
     // Damage up to the next tag, no further: the look stays within the paragraph.
@@ -464,7 +484,8 @@ void DocXml::AppendParagraphEnd() {
 // "<w:jc w:val=" ("NULL" without one), then makes an item of every text element
 // with the formatting of its run: what the run's own block states, nothing when
 // it has none. A block or text element counts only from a start tag seen in this
-// paragraph: an end tag without one is passed over. Returns 1.
+// paragraph: an end tag without one is passed over. Markup inside a text element
+// ends the walk there, that element not taken; returns 0 then, else 1.
 int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) {
     const std::string_view doc = Doc();
     const std::size_t from = static_cast<std::size_t>(start);
@@ -490,13 +511,29 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
     std::size_t s = 0;
     bool inText = false; // a text start tag was seen since the last text was taken
     std::size_t ts = 0;
-    bool lineBreak = false; // a line break was seen since the last text was taken
-    bool tab = false;       // a tab was seen since the last text was taken
+    bool lineBreak = false;    // a line break was seen since the last text was taken
+    bool tab = false;          // a tab was seen since the last text was taken
+    bool cut = false;          // markup inside a text element ended the walk
+    std::size_t markupEnd = 0; // the end of a comment, PI or CDATA in the text
+    // The walk ends a few bytes past `to`, where the paragraph's last tags lie;
+    // a text element's comments and the like end before it.
+    const std::size_t walkEnd = std::min(doc.size(), to + 8);
+    const std::string_view walked = doc.substr(0, walkEnd);
     const bool anyLeftOut = !m_leftOut.empty();
     docxml::RangeCursor leftOut(m_leftOut, anyLeftOut ? from : 0);
     auto visit = [&](std::size_t j) {
-        if (j + 4 >= doc.size())
+        if (cut || j + 4 >= doc.size())
             return; // no tag of the paragraph fits in fewer than 5 bytes
+        if (inText && j < markupEnd)
+            return; // inside a comment or the like of the text
+        if (inText && !TextEndAt(doc, j)) {
+            // Inside a text element only its end tag, comments, processing
+            // instructions and CDATA sections (read over whole) may begin.
+            markupEnd = docxml::MarkupEnd(walked, j);
+            if (markupEnd == 0)
+                cut = true;
+            return;
+        }
         if (anyLeftOut && leftOut.Holds(j))
             return;
         const bool endTag = doc[j + 1] == '/';
@@ -532,9 +569,11 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
                 ts = j;
             } else if (!endTag && inRun && j <= to && TabAt(doc, j)) {
                 tab = true;
-            } else if (endTag && j >= from + 5 && j - 5 <= to && docxml::At(doc, j, "</w:t>")) {
+            } else if (endTag && inText && j >= from + 5 && j - 5 <= to) {
+                // At a text end tag (TextEndAt, as inText holds here).
                 const std::size_t te = j - 5;
-                if (inText && te > ts) {
+                inText = false;
+                if (te > ts) {
                     // The text runs from the end of the start tag: its fifth
                     // byte, or after the ">" of its attributes (xml:space). A
                     // text that merely names an attribute keeps its characters.
@@ -551,7 +590,6 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
                     m_item.m_bBreakBefore = lineBreak;
                     m_item.m_bTabBefore = tab;
                     m_items.push_back(m_item);
-                    inText = false;
                     lineBreak = false;
                     tab = false;
                 }
@@ -562,19 +600,25 @@ int DocXml::ParseParagraph(int start, int end, const docxml::ByteRanges* holes) 
         }
     };
     // The stretches between the holes, in order.
-    const std::size_t walkEnd = std::min(doc.size(), to + 8);
     std::size_t hole = 0;
     for (std::size_t a = from; a < walkEnd;) {
         std::size_t stretchEnd = walkEnd;
         std::size_t next = walkEnd;
-        if (holes && hole < holes->size() && (*holes)[hole].first < walkEnd) {
+        const bool atHole = holes && hole < holes->size() && (*holes)[hole].first < walkEnd;
+        if (atHole) {
             stretchEnd = (*holes)[hole].first;
             next = (*holes)[hole].second;
             ++hole;
         }
         if (!docxml::ScanLtPolling(doc.data(), a, stretchEnd, visit))
             break;
+        // A hole inside a text element is markup inside it.
+        cut = cut || (inText && atHole);
+        if (cut)
+            break;
         a = next;
     }
-    return 1;
+    if (cut)
+        m_bMarkupInText = true;
+    return cut ? 0 : 1;
 }

@@ -120,6 +120,10 @@ bool ShowsText(std::string_view xml) {
     return shows;
 }
 
+std::size_t MarkupEnd(std::string_view xml, std::size_t i) {
+    return MarkupAt(xml, i).end;
+}
+
 bool IsSafeFontName(std::string_view font) {
     return !font.empty() && std::all_of(font.begin(), font.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);

@@ -19,6 +19,9 @@ void AppendHtmlText(std::string& out, std::string_view xml);
 std::size_t HtmlTextSize(std::string_view xml);
 // True when the page text of xml holds a character other than white space.
 bool ShowsText(std::string_view xml);
+// Where the comment, processing instruction or CDATA section at xml[i] (a "<")
+// ends; 0 when none begins there or it does not end within xml.
+std::size_t MarkupEnd(std::string_view xml, std::size_t i);
 
 // A font name that may be written into the page: letters, digits, blanks,
 // hyphens and commas only (bytes of characters past ASCII count as letters),

@@ -54,6 +54,12 @@ const char* const kSeeds[] = {
     "<w:txbxContent><w:p><w:r><w:t>n</w:t></w:r></w:p></w:txbxContent></mc:Choice><mc:Fallback>"
     "<w:p><w:r><w:t>f</w:t></w:r></w:p><w:p/></mc:Fallback></mc:AlternateContent><w:t>b</w:t>"
     "</w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:txbxContent><w:p><w:r><w:t>d\x01",
+    // Markup inside text elements: a garbled end tag, a text box inside a text, a
+    // comment without its end, and an end tag with a blank.
+    "<w:body><w:p><w:r><w:t>a</w:t><w:t>F31ype=\"dxa\"/></w:tcPr><w:p00</w:t></w:r></w:p><w:p>"
+    "<w:r><w:t>b<w:txbxContent><w:p><w:r><w:t>c</w:t></w:r></w:p></w:txbxContent>d</w:t></w:r>"
+    "</w:p><w:p><w:r><w:t>e<!-- f</w:t></w:r></w:p><w:p><w:r><w:t></w:t><w:t>g</w:t ></w:r></w:p>"
+    "</w:body>",
 };
 
 // Tables nested deep: whole, cut by garbage halfway out, and without any end.

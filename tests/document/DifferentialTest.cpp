@@ -112,6 +112,13 @@ const char* const kRunPieces[] = {"<w:p w:rsidR=\"1\">",
                                   "<w:cr/>",
                                   "<w:tab/>",
                                   "<w:ptab/>",
+                                  "</w:t >",
+                                  "<!--",
+                                  "-->",
+                                  "<?p",
+                                  "?>",
+                                  "<![CDATA[",
+                                  "]]>",
                                   "x",
                                   "y"};
 

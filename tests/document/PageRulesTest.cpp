@@ -259,6 +259,39 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"ParagraphThatKeptNothing",
                     Head() + Para(WRun("one")) + "<w:p w:rsidR=\"1\"><w:r><w:t>tw",
                     "<p>" + Plain("one") + "</p>"},
+        // A "<" inside a text element that begins neither its end tag nor a
+        // comment, processing instruction or CDATA section is damage that is
+        // still text (a garbled end tag): that element is not whole, and its
+        // paragraph keeps the whole text elements before it.
+        FixtureCase{"TextEndGarbledIntoMarkup",
+                    Document(Para(WRun("one")) +
+                             Para(WRun("two") +
+                                  "<w:r><w:t>Fa31C5245ype=\"dxa\"/></w:tcPr><w:tab/>il</w:t>"
+                                  "</w:r>" +
+                                  WRun("after")) +
+                             Para(WRun("next"))),
+                    "<p>" + Plain("one") + "</p><p>" + Plain("two") + "</p><p>" + Plain("next") +
+                        "</p>"},
+        FixtureCase{"ParagraphWhoseOnlyTextIsGarbled",
+                    Document(Para(WRun("one")) + Para(WRun("x<w:r>y")) + Para(WRun("z"))),
+                    "<p>" + Plain("one") + "</p><p>" + Plain("z") + "</p>"},
+        FixtureCase{"TextHoldingACommentWithoutItsEnd",
+                    Document(Para(WRun("ok") + WRun("bad<!-- open")) + Para(WRun("z"))),
+                    "<p>" + Plain("ok") + "</p><p>" + Plain("z") + "</p>"},
+        FixtureCase{"TextStartInsideAText",
+                    Document(Para(WRun("ok") + "<w:r><w:t>a<w:t>b</w:t></w:r>")),
+                    "<p>" + Plain("ok") + "</p>"},
+        FixtureCase{"GarbledTextInACell",
+                    Document("<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" +
+                             Para(WRun("c1") + WRun("x<w:b/>") + WRun("c2")) + Para(WRun("c3")) +
+                             "</w:tc></w:tr></w:tbl>"),
+                    "<table border=1><tr><td><p>c1</p><p>c3</p></td></tr></table>"},
+        // What XML allows in a text element stays as it was.
+        FixtureCase{"TextWithReferencesCommentsAndSections",
+                    Document(Para(WRun("a&amp;b<!-- c<d </w:t> --><?pi e<f?><![CDATA[<g>]]>h") +
+                                  "<w:r><w:t></w:t><w:t xml:space=\"preserve\"> i</w:t >"
+                                  "</w:r>")),
+                    "<p>" + Plain("a&amp;b&lt;g&gt;h") + Plain(" i") + "</p>"},
         // A table nested in a cell shows as part of that cell: its paragraphs
         // among the cell's own, in document order, and the outer table whole.
         FixtureCase{"NestedTable",
@@ -448,19 +481,28 @@ TEST(Damage, DocumentToldDamagedByItself) {
     EXPECT_TRUE(damaged(sound.substr(0, 60) + "\x03" + sound.substr(60))); // garbage inside
 }
 
+// Whether a document has text after the extraction, and whether it is damaged
+// then: markup inside a text element is damage that the byte scan does not see
+// (every tag is whole), found by the extraction.
 TEST(Damage, PageWithoutText) {
     RunningFlag running;
-    auto hasText = [](const std::string& xml) {
+    auto extracted = [](const std::string& xml) {
         doctest::OpenDoc d(xml);
         d.doc.ScanMarkers();
         d.doc.RemoveTableInnerMarkers();
         d.doc.ExtractItems();
-        return d.doc.HasText();
+        return std::make_pair(d.doc.HasText(), d.doc.Damaged());
     };
+    auto hasText = [&](const std::string& xml) { return extracted(xml).first; };
     EXPECT_TRUE(hasText(Document(Para(WRun("a")))));
     EXPECT_FALSE(hasText(Document(Para("") + Para(WRun(" \t")) + Para(WRun("<!-- x -->")))));
     EXPECT_TRUE(hasText(Document(Para(WRun("&amp;")))));
     EXPECT_FALSE(hasText(Document("")));
+    const std::string garbled = Document(Para(WRun("a</w:rPr><w:b/>")));
+    EXPECT_EQ(docxml::FirstNonXmlByte(garbled, 0, garbled.size()), garbled.size());
+    EXPECT_EQ(extracted(garbled), std::make_pair(false, true));
+    EXPECT_EQ(extracted(Document(Para(WRun("a<!-- b --><![CDATA[<c>]]>")))),
+              std::make_pair(true, false));
 }
 
 } // namespace

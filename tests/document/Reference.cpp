@@ -26,6 +26,32 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A text element's end tag at q: "</w:t", white space, ">".
+bool textEndAt(const std::string& doc, long long q) {
+    if (window(doc, q, 5) != "</w:t")
+        return false;
+    long long k = q + 5;
+    while (k < (long long)doc.size() && isSpace(doc[k]))
+        ++k;
+    return k < (long long)doc.size() && doc[k] == '>';
+}
+
+// Where the comment, processing instruction or CDATA section at doc[q] ends,
+// when it ends before limit; 0 otherwise.
+long long markupEndAt(const std::string& doc, long long q, long long limit) {
+    const std::pair<std::string, std::string> kinds[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (const auto& [open, close] : kinds) {
+        if (window(doc, q, (long long)open.size()) != open)
+            continue;
+        const size_t at = doc.find(close, q + open.size());
+        return at != std::string::npos && (long long)(at + close.size()) <= limit
+                   ? (long long)(at + close.size())
+                   : 0;
+    }
+    return 0;
+}
+
 bool paraStart(const std::string& w12) {
     return w12.size() == 12 && w12.compare(0, 4, "<w:p") == 0 &&
            (isSpace(w12[4]) || w12[4] == '>' || w12[4] == '/');
@@ -610,7 +636,10 @@ struct Engine {
                     const long long dmg = damageFrom(doc, m.pos, end, false);
                     if (dmg == end) {
                         numbering(m.pos, next->pos);
-                        paragraph(m.pos, next->pos);
+                        const size_t before = items.size();
+                        // Markup in a text element makes it a cut paragraph.
+                        if (paragraph(m.pos, next->pos))
+                            kept = items.size() > before;
                     } else {
                         kept = cutParagraph(m.pos, dmg);
                     }
@@ -702,7 +731,10 @@ struct Engine {
         props.italic = find("<w:i/>") >= 0;
     }
 
-    void paragraph(long long start, long long end,
+    // True when markup inside a text element cut the paragraph: a "<" in an
+    // open text element that begins neither its end tag nor a comment,
+    // processing instruction or CDATA section ending before end + 8, or a hole.
+    bool paragraph(long long start, long long end,
                    const std::vector<std::pair<long long, long long>>& holes = {}) {
         const long long firstHole = holes.empty() ? end : std::min(end, holes.front().first);
         const std::string para = readText(*d, start, firstHole - start);
@@ -722,9 +754,29 @@ struct Engine {
             return isLeftOut(q);
         };
         long long s = 0, e = 0, ts = 0, te = 0;
-        for (long long a = start; a <= end; ++a) {
+        const long long walkEnd = std::min((long long)d->size(), end + 8);
+        long long skipTo = 0; // the end of a comment or the like inside the text
+        // Whether the text element's content at q (checked once the tags up to
+        // q's window are taken) holds markup other than its end tag.
+        auto cutAt = [&](long long q) {
+            if (ts == 0 || q <= ts || q >= walkEnd || q + 4 >= (long long)d->size())
+                return false;
+            if (std::any_of(holes.begin(), holes.end(),
+                            [&](const auto& h) { return q >= h.first && q < h.second; }))
+                return true;
+            if (q < skipTo || (*d)[q] != '<' || textEndAt(*d, q))
+                return false;
+            skipTo = markupEndAt(*d, q, walkEnd);
+            return skipTo == 0;
+        };
+        for (long long a = start; a <= end + 2; ++a) {
             if (!running())
-                return;
+                return false;
+            if (a > end) {
+                if (cutAt(a + 5))
+                    return true;
+                continue;
+            }
             if (window(*d, a, 7) == "<w:rPr>" && !over(a))
                 s = a;
             if (window(*d, a + 7, 8) == "</w:rPr>" && !over(a + 7))
@@ -754,8 +806,10 @@ struct Engine {
                 lineBreak = true;
             if (w.size() == 5 && w.compare(0, 4, "<w:t") == 0 && (w[4] == '>' || w[4] == ' '))
                 ts = a;
-            if (window(*d, a + 5, 6) == "</w:t>" && !over(a + 5))
+            if (ts != 0 && a + 5 >= skipTo && textEndAt(*d, a + 5) && !over(a + 5))
                 te = a;
+            if (ts != 0 && te == ts) // an empty text element
+                ts = te = 0;
             if (te - ts >= 1) {
                 if (ts != 0) {
                     // The text follows the start tag's ">" (quoted values passed over).
@@ -790,7 +844,10 @@ struct Engine {
                 }
                 ts = te = 0;
             }
+            if (cutAt(a + 5))
+                return true;
         }
+        return false;
     }
 
     // The tables open at each position p of doc in [from, to]: "<w:tbl>" tags

@@ -82,6 +82,11 @@ const std::string PAmpersand = "<w:p w:rsidR=\"00F10004\"><w:r><w:t>a & b</w:t><
 const std::string PDuplicate =
     "<w:p w:rsidR=\"00F10005\" w:rsidR=\"1\"><w:r><w:t>Twice</w:t></w:r></w:p>";
 const std::string PMismatch = "<w:p w:rsidR=\"00F10006\"><w:r><w:t>m</w:r></w:t></w:p>";
+// A paragraph whose second text element's end tag became other markup (no "</w:p>").
+const std::string PGarbledText =
+    "<w:p w:rsidR=\"00L10001\"><w:r><w:t>Kept</w:t></w:r><w:r><w:t>Fa31C5245ype=\"dxa\"/>"
+    "</w:tcPr><w:tab/>il</w:t></w:r>";
+const std::string PGarbledTextKept = "<w:p w:rsidR=\"00L10001\"><w:r><w:t>Kept</w:t></w:r>";
 // A table with a stretch of inflated garbage in its only cell, and one with a good
 // cell beside a damaged one.
 const std::string TGarbage = "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"00F20001\"><w:r><w:t>g\xFF\xFE"
@@ -157,6 +162,12 @@ std::vector<BodyCase> BodyCases() {
         {"NotWellFormedParagraphsLeftOut",
          P1 + PControl + PNotUtf8 + PUndeclared + PAmpersand + PMismatch + P2, false,
          Copied(P1) + Copied(P2)},
+        // A text element whose end tag the damage garbled into other markup goes,
+        // whole paragraph or cut; the whole runs before it stay.
+        {"TextEndGarbledIntoMarkup", P1 + PGarbledText + "</w:p>" + P2, false,
+         Copied(P1) + PGarbledTextKept + "</w:p>" + Copied(P2)},
+        {"CutAfterATextEndGarbledIntoMarkup", P1 + PGarbledText + "<w:p00", true,
+         Copied(P1) + PGarbledTextKept + " </w:p>"},
         {"NotWellFormedTableLeftOut", P1 + TGarbage + T2, false, Copied(P1) + T2},
         {"NameCutShortTakesTheNameOfItsEndTag",
          "<w:p w:rsidR=\"00H10001\"><w:r><w:t>One</w:t></w:r><w><w:t>Two</w:t></w:r></w:p>", false,
