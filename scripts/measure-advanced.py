@@ -259,7 +259,7 @@ def check_one(program, office, sound_texts, kind, path):
         with open(copy, "rb") as f:
             inflated = damage.document_there(f.read())
         there = textshare.words(textshare.xml_text(inflated))
-        before = textshare.words(textshare.xml_text(common_prefix(inflated, sound_document)))
+        before = textshare.words(textshare.xml_text(damage.sound_before_damage(inflated, sound_document)))
         advanced_out = os.path.join(scratch, "advanced")
         standard_out = os.path.join(scratch, "standard")
         result.saved = standard.recover(program, "advanced", copy, advanced_out, work_root)
@@ -285,19 +285,6 @@ def check_one(program, office, sound_texts, kind, path):
         result.before = textshare.held(before, full)
         result.before_ceiling = textshare.held(before, sound_texts.words(path))
     return result
-
-
-def common_prefix(a, b):
-    """The longest common prefix of two byte strings."""
-    n = min(len(a), len(b))
-    low, high = 0, n
-    while low < high:  # the first position where they differ, by halves
-        middle = (low + high + 1) // 2
-        if a[:middle] == b[:middle]:
-            low = middle
-        else:
-            high = middle - 1
-    return a[:low]
 
 
 def sample_files(office, corpus, folder):
