@@ -73,6 +73,12 @@ const char* const kSeeds[] = {
     "</w:sdt><w:tbl><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b\x02"
     "</w:p><w:p w:rsidR=\"2\"><w:r><w:t>c</w:t></w:r></w:p><w:sectPr><w:headerReference "
     "r:id=\"rId1\"/><w:sectPrChange><w:sectPr/></w:sectPrChange></w:sectPr></w:body></w:document>",
+    // Text elements that hold elements whose tags balance, beside text that only looks
+    // like tags.
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:body><w:p w:rsidR=\"1\"><w:r><w:t>a<!-- <w:b/> --><![CDATA[<w:i/>]]></w:t></w:r><w:r>"
+    "<w:t>b<w:b/>c</w:t><w:instrText>x<w:pPr><w:pStyle w:val=\"H\"/></w:pPr>y</w:instrText>"
+    "</w:r></w:p><w:p><w:r><w:delText>d<w:t>e</w:t></w:delText></w:r></w:p></w:body></w:document>",
     "<Types xmlns=\"urn:t\"><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
     "PartName=\"/word/none.xml\" ContentType=\"x\"/></Types>",
 };

@@ -134,7 +134,7 @@ bool BodyChecker::CheckOne(std::string_view piece) {
     document.append(kBodyStart);
     document.append(piece);
     document.append(kBodyEnd);
-    return IsWellFormedXml(document);
+    return IsSoundBodyXml(document);
 }
 
 std::vector<bool> BodyChecker::Check(const std::vector<std::string>& pieces) {
@@ -151,7 +151,7 @@ std::vector<bool> BodyChecker::Check(const std::vector<std::string>& pieces) {
         for (std::size_t i = first; i < last; ++i)
             document.append(pieces[i]);
         document.append(kBodyEnd);
-        if (IsWellFormedXml(document)) {
+        if (IsSoundBodyXml(document)) {
             std::fill(ok.begin() + static_cast<std::ptrdiff_t>(first),
                       ok.begin() + static_cast<std::ptrdiff_t>(last), true);
         } else if (last - first > 1) {

@@ -12,7 +12,7 @@ namespace docxml {
 
 // Checks pieces of body content in the rebuilt document: a piece may stand when the
 // document made of `head`, "<w:body>", the piece and "</w:body></w:document>" is
-// well-formed (XmlCheck.h). The checks of single pieces share a budget of parsed
+// sound (IsSoundBodyXml in XmlCheck.h). The checks of single pieces share a budget of parsed
 // bytes, so that a document full of damage costs time in proportion to its size.
 class BodyChecker {
 public:

@@ -289,7 +289,7 @@ void MakeRun(std::string_view head, std::string_view doc, const std::vector<Copy
             run.copyEnds.push_back(run.bytes.size());
         }
         run.bytes.append(kBodyEnd);
-        run.whole = IsWellFormedXml(run.bytes, 3, run.ends);
+        run.whole = IsSoundBodyXml(run.bytes, 3, run.ends);
     } catch (const std::bad_alloc&) {
         run.bytes.clear();
         run.copyEnds.clear();
@@ -385,7 +385,7 @@ void AddPieces(BodyChecker& checker, const CopySelector& selector, std::string_v
                 offset = run.copyEnds[first - 1 - run.first] - prefix;
                 run.bytes.replace(offset, prefix, std::string(head) + std::string(kBodyStart));
                 ends.clear();
-                whole = IsWellFormedXml(std::string_view(run.bytes).substr(offset), 3, ends);
+                whole = IsSoundBodyXml(std::string_view(run.bytes).substr(offset), 3, ends);
             }
             run.bytes.clear();
             run.bytes.shrink_to_fit();

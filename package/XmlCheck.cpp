@@ -32,18 +32,52 @@ struct CheckState {
     std::vector<std::size_t>* ends = nullptr;
     int endDepth = 0;
     int depth = 0;
+    // With `textLeaves`: the depth of the text element open, 0 when none is.
+    bool textLeaves = false;
+    int textDepth = 0;
 };
 
-void OnStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
-                    const xmlChar**, int, int, const xmlChar**) {
+// A WordprocessingML text element: it holds characters only.
+bool IsTextElement(const xmlChar* localName, const xmlChar* uri) {
+    static constexpr std::string_view kNames[] = {"t", "delText", "instrText", "delInstrText"};
+    static constexpr std::string_view kNamespaces[] = {
+        "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+        "http://purl.oclc.org/ooxml/wordprocessingml/main"};
+    if (!localName || !uri)
+        return false;
+    const std::string_view name(reinterpret_cast<const char*>(localName));
+    const std::string_view space(reinterpret_cast<const char*>(uri));
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames) &&
+           std::find(std::begin(kNamespaces), std::end(kNamespaces), space) !=
+               std::end(kNamespaces);
+}
+
+void OnStartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
+                    int, const xmlChar**, int, int, const xmlChar**) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    ++static_cast<CheckState*>(ctxt->_private)->depth;
+    auto* state = static_cast<CheckState*>(ctxt->_private);
+    ++state->depth;
+    if (!state->textLeaves)
+        return;
+    if (state->textDepth != 0) {
+        // An element inside a text element: the first error, where the parse is.
+        state->anyError = true;
+        if (!state->firstError) {
+            const long consumed = xmlByteConsumed(ctxt);
+            state->firstError = consumed > 0 ? static_cast<std::size_t>(consumed) : 0;
+        }
+        xmlStopParser(ctxt);
+    } else if (IsTextElement(localName, uri)) {
+        state->textDepth = state->depth;
+    }
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
     auto* state = static_cast<CheckState*>(ctxt->_private);
-    if (--state->depth == state->endDepth && !state->anyError) {
+    if (state->depth == state->textDepth)
+        state->textDepth = 0;
+    if (--state->depth == state->endDepth && state->ends && !state->anyError) {
         const long consumed = xmlByteConsumed(ctxt);
         if (consumed >= 0)
             state->ends->push_back(static_cast<std::size_t>(consumed));
@@ -139,7 +173,7 @@ bool Check(std::string_view bytes, CheckState& state) {
     handler.initialized = XML_SAX2_MAGIC;
     handler.internalSubset = OnInternalSubset;
     handler.serror = OnError;
-    if (state.ends) {
+    if (state.ends || state.textLeaves) {
         handler.startElementNs = OnStartElement;
         handler.endElementNs = OnEndElement;
     }
@@ -170,6 +204,20 @@ bool IsWellFormedXml(std::string_view bytes, int depth, std::vector<std::size_t>
     CheckState state;
     state.ends = &ends;
     state.endDepth = depth - 1;
+    return Check(bytes, state);
+}
+
+bool IsSoundBodyXml(std::string_view bytes) {
+    CheckState state;
+    state.textLeaves = true;
+    return Check(bytes, state);
+}
+
+bool IsSoundBodyXml(std::string_view bytes, int depth, std::vector<std::size_t>& ends) {
+    CheckState state;
+    state.ends = &ends;
+    state.endDepth = depth - 1;
+    state.textLeaves = true;
     return Check(bytes, state);
 }
 

@@ -27,6 +27,15 @@ bool IsWellFormedXml(std::string_view bytes);
 // as they go.
 bool IsWellFormedXml(std::string_view bytes, int depth, std::vector<std::size_t>& ends);
 
+// The same two for a document of WordprocessingML body content: also false where a
+// text element (w:t, w:delText, w:instrText, w:delInstrText) holds an element, which
+// then counts as the first error. A text element holds characters only (comments,
+// processing instructions and CDATA sections aside): an element in it is damage,
+// also where the tags balance (a damaged stretch of compressed data that decoded
+// into copies of earlier markup).
+bool IsSoundBodyXml(std::string_view bytes);
+bool IsSoundBodyXml(std::string_view bytes, int depth, std::vector<std::size_t>& ends);
+
 // Where bytes stop being well-formed XML, namespaces aside (a prefix that they do
 // not declare may be declared where they are copied to): the byte offset that the
 // parse had reached at its first error, at or a little after the first byte that

@@ -87,6 +87,21 @@ const std::string PGarbledText =
     "<w:p w:rsidR=\"00L10001\"><w:r><w:t>Kept</w:t></w:r><w:r><w:t>Fa31C5245ype=\"dxa\"/>"
     "</w:tcPr><w:tab/>il</w:t></w:r>";
 const std::string PGarbledTextKept = "<w:p w:rsidR=\"00L10001\"><w:r><w:t>Kept</w:t></w:r>";
+// Paragraphs whose tags balance but whose second run's text element holds an element:
+// an empty one, and a copy of earlier markup that a damaged stretch decoded into.
+const std::string PTextChildStart = "<w:p w:rsidR=\"00L20001\"><w:r><w:t>Kept</w:t></w:r>";
+const std::string PTextChild =
+    PTextChildStart + "<w:r><w:rPr><w:b/></w:rPr><w:t>a<w:b/>c</w:t></w:r></w:p>";
+const std::string PInstrTextChild =
+    "<w:p w:rsidR=\"00L20002\"><w:r><w:t>Too</w:t></w:r><w:r><w:instrText>x<w:pPr><w:pStyle "
+    "w:val=\"H\"/></w:pPr>y</w:instrText></w:r></w:p>";
+// A sound paragraph whose text holds references, a comment, a CDATA section and a
+// processing instruction that look like tags, and a comment with a text start tag
+// outside any text element.
+const std::string PTextLookalikes =
+    "<w:p w:rsidR=\"00L20003\"><w:r><w:t xml:space=\"preserve\">a &amp; &lt;w:b/&gt; "
+    "<!-- <w:b/> --><![CDATA[<w:i/></w:t>]]><?pi <w:u/>?>c</w:t ></w:r><w:r><!-- <w:t> -->"
+    "<w:tab/><w:t/><w:delText>d</w:delText></w:r></w:p>";
 // A table with a stretch of inflated garbage in its only cell, and one with a good
 // cell beside a damaged one.
 const std::string TGarbage = "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"00F20001\"><w:r><w:t>g\xFF\xFE"
@@ -168,6 +183,18 @@ std::vector<BodyCase> BodyCases() {
          Copied(P1) + PGarbledTextKept + "</w:p>" + Copied(P2)},
         {"CutAfterATextEndGarbledIntoMarkup", P1 + PGarbledText + "<w:p00", true,
          Copied(P1) + PGarbledTextKept + " </w:p>"},
+        // A text element that holds an element goes though the tags balance; the runs
+        // before it stay, whole paragraph or cut.
+        {"TextElementHoldingAnElement", P1 + PTextChild + PInstrTextChild + P2, false,
+         Copied(P1) + PTextChildStart + "</w:p>" +
+             "<w:p w:rsidR=\"00L20002\"><w:r><w:t>Too</w:t></w:r></w:p>" + Copied(P2)},
+        {"TextElementHoldingAnElementBeforeTheCut", PTextChild + CutParagraphStart + "<w:r><w:t>Ha",
+         true, PTextChildStart + "</w:p>" + CutParagraphKept},
+        {"CutParagraphWhoseWholeRunHoldsATextElementWithAnElement",
+         P1 + PTextChild.substr(0, PTextChild.size() - 6) + "<w:r><w:t>Ha", true,
+         Copied(P1) + PTextChildStart + "</w:p>"},
+        {"TextThatOnlyLooksLikeTagsStands", P1 + PTextLookalikes + P2, false,
+         Copied(P1) + Copied(PTextLookalikes) + Copied(P2)},
         {"NotWellFormedTableLeftOut", P1 + TGarbage + T2, false, Copied(P1) + T2},
         {"NameCutShortTakesTheNameOfItsEndTag",
          "<w:p w:rsidR=\"00H10001\"><w:r><w:t>One</w:t></w:r><w><w:t>Two</w:t></w:r></w:p>", false,
